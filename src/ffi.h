@@ -1,0 +1,43 @@
+/* The C ABI between the Rust host (src/lib.rs) and the C++ core.
+ *
+ * Token streams cross as flat arrays of records, groups as a header record
+ * followed by `len` inner records. Span ids: 0 is the call site; k > 0 is
+ * the k-th token record of the input (1-based), whose span the host kept.
+ * The core owns its output until the host calls stepforge_free. No C++
+ * exception crosses this boundary. */
+#ifndef STEPFORGE_FFI_H
+#define STEPFORGE_FFI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum SfKind { SF_IDENT = 0, SF_PUNCT = 1, SF_LITERAL = 2, SF_GROUP = 3 };
+/* For SF_GROUP: 0 parenthesis, 1 brace, 2 bracket, 3 none.
+ * For SF_PUNCT: 0 alone, 1 joint. */
+typedef struct SfToken {
+    uint8_t kind;
+    uint8_t flag;
+    uint32_t span;
+    uint32_t len;
+    const char* text;
+    size_t text_len;
+} SfToken;
+
+typedef struct SfOutput {
+    const SfToken* tokens;
+    size_t count;
+    void* owner;
+} SfOutput;
+
+SfOutput stepforge_derive(const SfToken* input, size_t count);
+void stepforge_free(SfOutput output);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

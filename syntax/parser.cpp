@@ -1,0 +1,204 @@
+#include "parser.h"
+
+#include <algorithm>
+#include <array>
+
+namespace syntax {
+
+namespace {
+constexpr std::array<std::string_view, 52> kKeywords = {
+    "as",     "break",  "const",    "continue", "crate",   "else",    "enum",   "extern", "false",
+    "fn",     "for",    "if",       "impl",     "in",      "let",     "loop",   "match",  "mod",
+    "move",   "mut",    "pub",      "ref",      "return",  "self",    "Self",   "static", "struct",
+    "super",  "trait",  "true",     "type",     "unsafe",  "use",     "where",  "while",  "async",
+    "await",  "dyn",    "abstract", "become",   "box",     "do",      "final",  "macro",  "override",
+    "priv",   "typeof", "unsized",  "virtual",  "yield",   "try",     "_",
+};
+}  // namespace
+
+bool is_keyword(std::string_view text) {
+    return std::find(kKeywords.begin(), kKeywords.end(), text) != kKeywords.end();
+}
+
+std::string describe(const Token* t) {
+    if (!t) return "end of input";
+    switch (t->kind) {
+    case TokenKind::Ident: return is_keyword(t->text) ? "keyword `" + t->text + "`" : "identifier `" + t->text + "`";
+    case TokenKind::Punct: return "`" + t->text + "`";
+    case TokenKind::Literal: return "literal `" + t->text + "`";
+    case TokenKind::Group:
+        switch (t->delim) {
+        case Delimiter::Parenthesis: return "`(`";
+        case Delimiter::Brace: return "`{`";
+        case Delimiter::Bracket: return "`[`";
+        case Delimiter::None: return "macro fragment";
+        }
+    }
+    return "token";
+}
+
+Parser Parser::over(const TokenStream& ts) {
+    return over(std::make_shared<const std::vector<Token>>(ts.toks));
+}
+
+Parser Parser::over(Buffer buf) {
+    auto n = static_cast<uint32_t>(buf->size());
+    return Parser(std::move(buf), 0, n, Span::call_site());
+}
+
+Parser Parser::over(const Tokens& t, Span end_span) {
+    if (!t.buf) return over(TokenStream{});
+    return Parser(t.buf, t.begin, t.end, end_span);
+}
+
+uint32_t Parser::skip_headers(uint32_t i) const {
+    while (i < end_ && (*buf_)[i].is_group(Delimiter::None)) ++i;
+    return i;
+}
+
+bool Parser::at_end() const { return skip_headers(pos_) >= end_; }
+
+uint32_t Parser::index_of(size_t n) const {
+    uint32_t i = skip_headers(pos_);
+    for (size_t k = 0; k < n && i < end_; ++k) i = skip_headers(static_cast<uint32_t>((*buf_)[i].tree_end(i)));
+    return i;
+}
+
+const Token* Parser::peek(size_t n) const {
+    uint32_t i = index_of(n);
+    return i < end_ ? &(*buf_)[i] : nullptr;
+}
+
+bool Parser::is_ident(std::string_view text, size_t n) const {
+    const Token* t = peek(n);
+    return t && t->is_ident(text);
+}
+
+bool Parser::is_plain_ident(size_t n) const {
+    const Token* t = peek(n);
+    return t && t->is_ident() && !is_keyword(t->text);
+}
+
+bool Parser::is_punct(std::string_view op, size_t n) const {
+    uint32_t i = index_of(n);
+    for (size_t k = 0; k < op.size(); ++k) {
+        // Joint punctuation is never split across a fragment boundary.
+        if (i >= end_) return false;
+        const Token& t = (*buf_)[i];
+        if (!t.is_punct(op[k])) return false;
+        if (k + 1 < op.size() && !t.joint()) return false;
+        ++i;
+    }
+    return true;
+}
+
+bool Parser::is_lifetime(size_t n) const {
+    uint32_t i = index_of(n);
+    return i + 1 < end_ && (*buf_)[i].is_punct('\'') && (*buf_)[i].joint() && (*buf_)[i + 1].is_ident();
+}
+
+bool Parser::is_group(Delimiter d, size_t n) const {
+    const Token* t = peek(n);
+    return t && t->is_group(d);
+}
+
+bool Parser::is_literal(size_t n) const {
+    const Token* t = peek(n);
+    return t && t->is_literal();
+}
+
+uint32_t Parser::bump() {
+    uint32_t i = skip_headers(pos_);
+    if (i >= end_) {
+        pos_ = end_;
+        return end_;
+    }
+    pos_ = static_cast<uint32_t>((*buf_)[i].tree_end(i));
+    return i;
+}
+
+Span Parser::bump_punct(std::string_view op) {
+    uint32_t first = skip_headers(pos_);
+    Span s = first < end_ ? (*buf_)[first].span : end_span_;
+    for (size_t k = 0; k < op.size(); ++k) bump();
+    return s;
+}
+
+Result<Span> Parser::expect_punct(std::string_view op) {
+    if (!is_punct(op)) return expected("`" + std::string(op) + "`");
+    return bump_punct(op);
+}
+
+Result<Span> Parser::expect_keyword(std::string_view kw) {
+    if (!is_ident(kw)) return expected("`" + std::string(kw) + "`");
+    Span s = peek()->span;
+    bump();
+    return s;
+}
+
+Result<Ident> Parser::parse_ident() {
+    const Token* t = peek();
+    if (!t || !t->is_ident() || is_keyword(t->text)) return expected("identifier");
+    Ident id{t->text, t->span};
+    bump();
+    return id;
+}
+
+Result<Ident> Parser::parse_any_ident() {
+    const Token* t = peek();
+    if (!t || !t->is_ident()) return expected("identifier");
+    Ident id{t->text, t->span};
+    bump();
+    return id;
+}
+
+Result<Lifetime> Parser::parse_lifetime() {
+    if (!is_lifetime()) return expected("lifetime");
+    uint32_t i = skip_headers(pos_);
+    Lifetime l{(*buf_)[i].span, Ident{(*buf_)[i + 1].text, (*buf_)[i + 1].span}};
+    pos_ = i + 2;
+    return l;
+}
+
+bool Parser::eat_punct(std::string_view op) {
+    if (!is_punct(op)) return false;
+    bump_punct(op);
+    return true;
+}
+
+bool Parser::eat_keyword(std::string_view kw) {
+    if (!is_ident(kw)) return false;
+    bump();
+    return true;
+}
+
+Parser Parser::enter_group() {
+    uint32_t i = skip_headers(pos_);
+    const Token& g = (*buf_)[i];
+    pos_ = static_cast<uint32_t>(g.tree_end(i));
+    return Parser(buf_, i + 1, i + 1 + g.len, g.span, depth_);
+}
+
+Span Parser::span() const {
+    const Token* t = peek();
+    return t ? t->span : end_span_;
+}
+
+Tokens Parser::since(uint32_t from) const {
+    Tokens t;
+    t.buf = buf_;
+    t.begin = from;
+    t.end = std::max(from, pos_);
+    return t;
+}
+
+Error Parser::expected(std::string_view what) const {
+    return Error("expected " + std::string(what) + ", found " + describe(peek()), span());
+}
+
+Status Parser::finish() const {
+    if (!at_end()) return Error("unexpected token", span());
+    return ok();
+}
+
+}  // namespace syntax

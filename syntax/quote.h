@@ -1,0 +1,51 @@
+// Token templates in the spirit of Rust's quote!: Rust-like text lexed
+// once, with `#name` interpolations and `#( ... ) sep *` repetitions, filled
+// per expansion. Every token the template writes carries the call-site span.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "token.h"
+
+namespace syntax {
+
+// One interpolated value: a single stream, or a list iterated by the
+// repetitions that mention it.
+struct Arg {
+    std::string_view name;
+    const TokenStream* one = nullptr;
+    const std::vector<TokenStream>* many = nullptr;
+
+    Arg(std::string_view n, const TokenStream& v) : name(n), one(&v) {}
+    Arg(std::string_view n, const std::vector<TokenStream>& v) : name(n), many(&v) {}
+};
+
+class Template {
+public:
+    // `text` is the program's own; it must lex (checked by the unit tests).
+    explicit Template(std::string_view text);
+    void render(TokenStream& out, std::initializer_list<Arg> args) const;
+    TokenStream render(std::initializer_list<Arg> args) const {
+        TokenStream out;
+        render(out, args);
+        return out;
+    }
+
+    // Compiled form: a flat program of fixed tokens, group brackets,
+    // interpolations and repetitions (whose body runs to `body_end`).
+    struct Op {
+        enum Kind : uint8_t { Fixed, Open, Close, Var, Repeat } kind;
+        Token tok;             // Fixed; Open (delimiter); Repeat (separator, when has_sep)
+        std::string name;      // Var
+        uint32_t body_end = 0; // Repeat: index one past the body
+        bool has_sep = false;  // Repeat
+    };
+
+private:
+    std::vector<Op> ops_;
+};
+
+}  // namespace syntax

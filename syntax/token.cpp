@@ -1,0 +1,120 @@
+#include "token.h"
+
+#include <cstdio>
+
+namespace syntax {
+
+void TokenStream::ident(std::string text, Span span) {
+    Token t;
+    t.kind = TokenKind::Ident;
+    t.span = span;
+    t.text = std::move(text);
+    toks.push_back(std::move(t));
+}
+
+void TokenStream::punct(char c, Spacing spacing, Span span) {
+    Token t;
+    t.kind = TokenKind::Punct;
+    t.spacing = spacing;
+    t.span = span;
+    t.text.assign(1, c);
+    toks.push_back(std::move(t));
+}
+
+void TokenStream::puncts(std::string_view chars, Span span) {
+    for (size_t i = 0; i < chars.size(); ++i)
+        punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
+}
+
+void TokenStream::literal(std::string text, Span span) {
+    Token t;
+    t.kind = TokenKind::Literal;
+    t.span = span;
+    t.text = std::move(text);
+    toks.push_back(std::move(t));
+}
+
+void TokenStream::string_literal(std::string_view value, Span span) { literal(quote_string(value), span); }
+
+void TokenStream::lifetime(std::string_view name, Span span) {
+    punct('\'', Spacing::Joint, span);
+    ident(std::string(name), span);
+}
+
+size_t TokenStream::open_group(Delimiter d, Span span) {
+    Token t;
+    t.kind = TokenKind::Group;
+    t.delim = d;
+    t.span = span;
+    toks.push_back(std::move(t));
+    return toks.size() - 1;
+}
+
+void TokenStream::close_group(size_t handle) { toks[handle].len = static_cast<uint32_t>(toks.size() - handle - 1); }
+
+void TokenStream::append(const TokenStream& other) { toks.insert(toks.end(), other.toks.begin(), other.toks.end()); }
+
+void TokenStream::append(const Token* begin, const Token* end) { toks.insert(toks.end(), begin, end); }
+
+void TokenStream::group(Delimiter d, const TokenStream& inner, Span span) {
+    size_t h = open_group(d, span);
+    append(inner);
+    close_group(h);
+}
+
+std::string quote_string(std::string_view value) {
+    std::string out;
+    out.reserve(value.size() + 2);
+    out += '"';
+    for (unsigned char c : value) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
+        default:
+            if (c < 0x20 || c == 0x7f) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string to_text(const Token* begin, const Token* end) {
+    static const char* const open[] = {"(", "{", "[", ""};
+    static const char* const close[] = {")", "}", "]", ""};
+    std::string out;
+    // Group ends still open, innermost last, to emit closing delimiters.
+    std::vector<std::pair<const Token*, Delimiter>> stack;
+    bool space = false;
+    for (const Token* t = begin; t < end || !stack.empty();) {
+        while (!stack.empty() && (t >= stack.back().first || t >= end)) {
+            out += close[static_cast<int>(stack.back().second)];
+            stack.pop_back();
+            space = true;
+        }
+        if (t >= end) break;
+        if (space) out += ' ';
+        if (t->is_group()) {
+            out += open[static_cast<int>(t->delim)];
+            stack.push_back({t + 1 + t->len, t->delim});
+            space = false;
+            ++t;
+            continue;
+        }
+        out += t->text;
+        space = !(t->is_punct() && t->joint());
+        ++t;
+    }
+    return out;
+}
+
+}  // namespace syntax
