@@ -8,6 +8,7 @@
 // The first problem ends lexing with an error.
 #include "lexer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "literal.h"
@@ -39,12 +40,21 @@ bool can_be_raw(std::string_view w) {
     return w != "_" && w != "self" && w != "super" && w != "crate" && w != "Self";
 }
 
-// `s` with each CR of a CR LF pair removed.
+// `s` with CR LF read as LF. A run of CRs before a LF goes too: such CRs
+// only survive inside a string's line continuation, where they are skipped
+// whitespace, and dropping them keeps lexing printed tokens stable.
 std::string normalized(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i)
-        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            size_t j = std::min(s.find_first_not_of('\r', i), s.size());
+            if (j == s.size() || s[j] != '\n') out.append(j - i, '\r');
+            i = j - 1;
+            continue;
+        }
+        out += s[i];
+    }
     return out;
 }
 
