@@ -35,11 +35,6 @@ bool is_punct_char(char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Path roots, which rustc refuses as raw identifiers and raw lifetimes.
-bool can_be_raw(std::string_view w) {
-    return w != "_" && w != "self" && w != "super" && w != "crate" && w != "Self";
-}
-
 // `s` with CR LF read as LF. A run of CRs before a LF goes too: such CRs
 // only survive inside a string's line continuation, where they are skipped
 // whitespace, and dropping them keeps lexing printed tokens stable.
@@ -327,7 +322,7 @@ Status Lexer::ident(size_t lo) {
 Status Lexer::raw_ident(size_t lo) {
     size_t end = ident_end(lo + 2);
     std::string_view word = src_.substr(lo + 2, end - lo - 2);
-    if (!can_be_raw(word)) return error(lit::cat({"`", word, "` cannot be a raw identifier"}), lo, end);
+    if (!lit::can_be_raw(word)) return error(lit::cat({"`", word, "` cannot be a raw identifier"}), lo, end);
     out_.ident(std::string(src_.substr(lo, end - lo)), span(lo, end));
     pos_ = end;
     return ok();
@@ -367,7 +362,7 @@ Status Lexer::lifetime_or_char(size_t lo) {
         size_t end = ident_end(i + 2);
         if (at(end) == '\'') return error("character literal may only contain one codepoint", lo, end + 1);
         std::string_view word = src_.substr(i + 2, end - i - 2);
-        if (!can_be_raw(word)) return error(lit::cat({"`", word, "` cannot be a raw lifetime"}), lo, end);
+        if (!lit::can_be_raw(word)) return error(lit::cat({"`", word, "` cannot be a raw lifetime"}), lo, end);
         out_.punct('\'', Spacing::Joint, span(lo, end));
         out_.ident(std::string(src_.substr(i, end - i)), span(lo, end));
         pos_ = end;
