@@ -1,14 +1,42 @@
+// Entry and driver: parse the item, reject unsupported shapes, run the
+// generators in their fixed order and join their outputs.
 #include "lib.h"
 
 #include "../syntax/grammar.h"
+#include "struct_info.h"
+#include "util.h"
 
 namespace stepforge {
 
 using namespace syntax;
 
 Result<TokenStream> impl_my_derive(const DeriveInput& item) {
-    (void)item;
-    return TokenStream{};
+    const char* rejected = nullptr;
+    if (item.data == DataKind::Enum) rejected = "Stepforge is not supported for enums";
+    if (item.data == DataKind::Union) rejected = "Stepforge is not supported for unions";
+    if (item.data == DataKind::Struct && item.fields.kind == FieldsKind::Unnamed)
+        rejected = "Stepforge is not supported for tuple structs";
+    if (item.data == DataKind::Struct && item.fields.kind == FieldsKind::Unit)
+        rejected = "Stepforge is not supported for unit structs";
+    if (rejected) return spanned_error(item.tokens, rejected);
+
+    TRY_ASSIGN(StructInfo info, StructInfo::new_(item, item.fields.fields));
+    TokenStream out;
+    TRY_ASSIGN(TokenStream creation, info.builder_creation_impl());
+    out.append(creation);
+    TRY_ASSIGN(TokenStream helper, info.conversion_helper_impl());
+    out.append(helper);
+    for (const FieldInfo& f : info.included_fields()) {
+        TRY_ASSIGN(TokenStream setter, info.field_impl(f));
+        out.append(setter);
+    }
+    for (const FieldInfo& f : info.included_fields()) {
+        if (f.has_default()) continue;
+        TRY_ASSIGN(TokenStream missing, info.required_field_impl(f));
+        out.append(missing);
+    }
+    out.append(info.build_method_impl());
+    return out;
 }
 
 TokenStream derive_stepforge(TokenStream input) {

@@ -50,6 +50,11 @@ public:
     uint32_t index_of(size_t n) const;
 
     bool is_ident(std::string_view text, size_t n = 0) const;
+    // Any identifier, keywords included.
+    bool is_any_ident(size_t n = 0) const {
+        const Token* t = peek(n);
+        return t && t->is_ident();
+    }
     // Any identifier that is not a keyword (raw identifiers included).
     bool is_plain_ident(size_t n = 0) const;
     // Punctuation `op` (one or more characters, all but the last joint),

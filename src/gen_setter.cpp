@@ -1,0 +1,142 @@
+// Per included field: the setter, and the guard that makes a second call
+// fail to compile.
+#include "../syntax/print.h"
+#include "../syntax/quote.h"
+#include "struct_info.h"
+#include "util.h"
+
+namespace stepforge {
+
+using namespace syntax;
+
+namespace {
+
+TokenStream with_tuple_at(std::vector<TokenStream> args, size_t at, const Type& tuple) {
+    args.insert(args.begin() + static_cast<std::ptrdiff_t>(at), to_tokens(tuple));
+    TokenStream out;
+    print_args_joined(args, out);
+    return out;
+}
+
+}  // namespace
+
+Result<TokenStream> StructInfo::field_impl(const FieldInfo& field) const {
+    static const Template tpl(R"(
+        #[allow(dead_code, non_camel_case_types, missing_docs)]
+        impl #impl_generics #builder_name < #self_args > #where_clause {
+            #setter_doc_attr
+            pub fn #field_name (self, #params) -> #builder_name < #result_args > {
+                let #field_name = (#value,);
+                let (#(#destructuring,)*) = self.fields;
+                #builder_name {
+                    fields: (#(#reconstructing,)*),
+                    phantom: self.phantom,
+                }
+            }
+        }
+        #[doc(hidden)]
+        #[allow(dead_code, non_camel_case_types, non_snake_case)]
+        pub enum #repeated_error_name {}
+        #[doc(hidden)]
+        #[allow(dead_code, non_camel_case_types, missing_docs)]
+        impl #impl_generics #builder_name < #result_args > #where_clause {
+            #[deprecated(note = #repeated_note)]
+            pub fn #field_name (self, _: #repeated_error_name) -> #builder_name < #result_args > {
+                self
+            }
+        }
+    )");
+    static const Template doc_attr("#[doc = #doc]");
+    static const Template into_type("impl ::core::convert::Into<#ty>");
+    static const Template into_expr("#name.into()");
+    static const Template some_expr("Some(#arg)");
+    static const Template typed_param("#pat: #ty");
+    static const Template block("{ #body }");
+
+    const SetterSettings& setter = field.options.setter;
+    Type source = empty_type_tuple(), target = empty_type_tuple();
+    std::vector<TokenStream> destructuring, reconstructing;
+    Generics setter_generics = modify_generics([&](Generics& g) {
+        size_t at = g.lifetime_count();
+        for (const FieldInfo& other : included_fields()) {
+            if (other.ordinal == field.ordinal) {
+                source.elems.push_back(empty_type());
+                target.elems.push_back(set_slot(field));
+                destructuring.push_back(TokenStream{});
+                destructuring.back().ident("_");
+            } else {
+                g.params.insert(at, other.generic_ty_param());
+                source.elems.push_back(other.type_ident());
+                target.elems.push_back(other.type_ident());
+                destructuring.push_back(to_tokens(*other.name));
+            }
+            reconstructing.push_back(to_tokens(*other.name));
+        }
+    });
+
+    std::vector<TokenStream> args = struct_args();
+    TokenStream self_args = with_tuple_at(args, lifetime_count(), source);
+    TokenStream result_args = with_tuple_at(std::move(args), lifetime_count(), target);
+
+    TokenStream impl_generics, where_clause;
+    print_generics_impl(setter_generics, impl_generics);
+    print_where_clause(setter_generics, where_clause);
+
+    TokenStream setter_doc_attr;
+    if (setter.doc) doc_attr.render(setter_doc_attr, {{"doc", to_tokens(*setter.doc)}});
+
+    const Type* arg_type = field.field_type;
+    if (setter.strip_option && !setter.transform) {
+        arg_type = field.type_from_inside_option();
+        if (!arg_type) return spanned_error(field.field_type->tokens, "can't `strip_option` - field is not `Option<...>`");
+    }
+    TokenStream name = to_tokens(*field.name);
+    TokenStream param_type, arg_expr;
+    if (setter.auto_into) {
+        into_type.render(param_type, {{"ty", type_tokens(*arg_type)}});
+        into_expr.render(arg_expr, {{"name", name}});
+    } else {
+        param_type = type_tokens(*arg_type);
+        arg_expr = name;
+    }
+
+    TokenStream params, value;
+    if (setter.strip_bool) {
+        value.ident("true");
+    } else if (setter.transform) {
+        for (size_t i = 0; i < setter.transform->params.size(); ++i) {
+            if (i) params.punct(',');
+            const auto& [pat, ty] = setter.transform->params[i];
+            typed_param.render(params, {{"pat", pat_tokens(pat)}, {"ty", type_tokens(ty)}});
+        }
+        block.render(value, {{"body", expr_tokens(setter.transform->body)}});
+    } else {
+        typed_param.render(params, {{"pat", name}, {"ty", param_type}});
+        if (setter.strip_option)
+            some_expr.render(value, {{"arg", arg_expr}});
+        else
+            value = arg_expr;
+    }
+
+    TokenStream repeated_error_name, repeated_note;
+    repeated_error_name.ident(builder_name.text + "_Error_Repeated_field_" + strip_raw_ident_prefix(field.name->text));
+    repeated_note.string_literal("Repeated field " + field.name->text);
+
+    return tpl.render({
+        {"impl_generics", impl_generics},
+        {"builder_name", to_tokens(builder_name)},
+        {"self_args", self_args},
+        {"where_clause", where_clause},
+        {"setter_doc_attr", setter_doc_attr},
+        {"field_name", name},
+        {"params", params},
+        {"result_args", result_args},
+        {"value", value},
+        {"destructuring", destructuring},
+        {"reconstructing", reconstructing},
+        {"repeated_error_name", repeated_error_name},
+        {"repeated_note", repeated_note},
+    });
+}
+
+}  // namespace stepforge

@@ -1,0 +1,114 @@
+// The struct model and the struct-level options.
+#include "struct_info.h"
+
+#include "../syntax/print.h"
+#include "util.h"
+
+namespace stepforge {
+
+using namespace syntax;
+
+Result<TypeBuilderAttr> TypeBuilderAttr::new_(const std::vector<Attribute>& attrs) {
+    TypeBuilderAttr record;
+    std::vector<Expr> items;
+    for (const Attribute& attr : attrs) {
+        TRY(builder_attr_items(attr, items));
+        for (const Expr& item : items) TRY(record.apply_meta(item));
+    }
+    return record;
+}
+
+Status TypeBuilderAttr::apply_meta(const Expr& item) {
+    switch (item.kind) {
+    case ExprKind::Assign: {
+        const Expr& left = item.sub[0];
+        const Expr& right = item.sub[1];
+        auto name = expr_to_single_string(left);
+        if (!name) return spanned_error(left.tokens, "Expected identifier");
+        if (*name == "builder_method_doc") {
+            builder_method_doc = right;
+        } else if (*name == "builder_type_doc") {
+            builder_type_doc = right;
+            doc = true;
+        } else if (*name == "build_method_doc") {
+            build_method_doc = right;
+            doc = true;
+        } else {
+            return spanned_error(item.tokens, "Unknown parameter \"" + *name + "\"");
+        }
+        return ok();
+    }
+    case ExprKind::Call: {
+        const Expr& callee = item.sub[0];
+        auto name = expr_to_single_string(callee);
+        if (!name) return spanned_error(callee.tokens, "Illegal builder setting group " + to_text(callee.tokens.stream()));
+        if (*name != "field_defaults") return spanned_error(callee.tokens, "Illegal builder setting group name " + *name);
+        for (size_t i = 1; i < item.sub.size(); ++i) TRY(field_defaults.apply_meta(item.sub[i]));
+        return ok();
+    }
+    case ExprKind::Path: {
+        auto name = expr_to_single_string(item);
+        if (!name) return spanned_error(item.tokens, "Expected identifier");
+        if (*name != "doc") return spanned_error(item.tokens, "Unknown parameter \"" + *name + "\"");
+        doc = true;
+        return ok();
+    }
+    default: return spanned_error(item.tokens, "Expected (<...>=<...>)");
+    }
+}
+
+Result<StructInfo> StructInfo::new_(const DeriveInput& item, const std::vector<Field>& fields) {
+    StructInfo info;
+    TRY_ASSIGN(info.type_options, TypeBuilderAttr::new_(item.attrs));
+    std::string builder = strip_raw_ident_prefix(item.ident.text + "Builder");
+    info.field_infos.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        TRY_ASSIGN(FieldInfo f, FieldInfo::new_(i, fields[i], info.type_options.field_defaults));
+        // Its guard would clash with the builder's own `build` methods.
+        if (f.is_included() && strip_raw_ident_prefix(f.name->text) == "build")
+            return Error("field name `build` conflicts with the builder's `build` method; rename the field",
+                         f.name->span);
+        info.field_infos.push_back(std::move(f));
+    }
+    info.visibility = &item.vis;
+    info.name = &item.ident;
+    info.generics = &item.generics;
+    info.builder_name = Ident{builder, Span::call_site()};
+    info.helper_trait_name = Ident{builder + "_Optional", Span::call_site()};
+    print(item.ident, info.self_type);
+    info.self_expr = info.self_type;
+    if (!item.generics.params.empty()) {
+        TokenStream args;
+        print_generics_type_args(item.generics, args);
+        info.self_type.append(args);
+        info.self_expr.puncts("::");
+        info.self_expr.append(args);
+    }
+    return info;
+}
+
+TokenStream StructInfo::type_tokens(const Type& t) const { return replace_self(to_tokens(t), self_type, false); }
+
+TokenStream StructInfo::expr_tokens(const Expr& e) const { return replace_self(to_tokens(e), self_expr, true); }
+
+TokenStream StructInfo::pat_tokens(const Pat& p) const { return replace_self(to_tokens(p), self_expr, true); }
+
+Type StructInfo::set_slot(const FieldInfo& f) const {
+    Type inner;
+    inner.tokens = Tokens::own(type_tokens(*f.field_type));
+    return type_tuple({std::move(inner)});
+}
+
+std::vector<TokenStream> StructInfo::struct_args() const {
+    std::vector<TokenStream> args;
+    for (const auto& item : generics->params.items) {
+        const GenericParam& p = item.value;
+        TokenStream ts;
+        if (p.kind == GenericParamKind::Lifetime) ts.punct('\'', Spacing::Joint, p.apostrophe);
+        ts.ident(p.ident.text, p.ident.span);
+        args.push_back(std::move(ts));
+    }
+    return args;
+}
+
+}  // namespace stepforge

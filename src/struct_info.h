@@ -1,0 +1,98 @@
+// The struct model, the struct-level options, and the generators.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "../syntax/ast.h"
+#include "../syntax/error.h"
+#include "field_info.h"
+
+namespace stepforge {
+
+struct TypeBuilderAttr {
+    bool doc = false;
+    std::optional<syntax::Expr> builder_method_doc;
+    std::optional<syntax::Expr> builder_type_doc;
+    std::optional<syntax::Expr> build_method_doc;
+    FieldBuilderAttr field_defaults;
+
+    static syntax::Result<TypeBuilderAttr> new_(const std::vector<syntax::Attribute>& attrs);
+    syntax::Status apply_meta(const syntax::Expr& item);
+};
+
+// The included fields (setter not skipped), in declaration order; each
+// iteration is a fresh pass over the field list.
+class IncludedFields {
+public:
+    explicit IncludedFields(const std::vector<FieldInfo>& fields) : fields_(fields) {}
+    class iterator {
+    public:
+        iterator(const FieldInfo* p, const FieldInfo* end) : p_(p), end_(end) { skip(); }
+        const FieldInfo& operator*() const { return *p_; }
+        const FieldInfo* operator->() const { return p_; }
+        iterator& operator++() {
+            ++p_;
+            skip();
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return p_ != o.p_; }
+
+    private:
+        void skip() {
+            while (p_ != end_ && !p_->is_included()) ++p_;
+        }
+        const FieldInfo* p_;
+        const FieldInfo* end_;
+    };
+    iterator begin() const { return {fields_.data(), fields_.data() + fields_.size()}; }
+    iterator end() const { return {fields_.data() + fields_.size(), fields_.data() + fields_.size()}; }
+
+private:
+    const std::vector<FieldInfo>& fields_;
+};
+
+struct StructInfo {
+    const syntax::Visibility* visibility = nullptr;
+    const syntax::Ident* name = nullptr;
+    const syntax::Generics* generics = nullptr;
+    std::vector<FieldInfo> field_infos;
+    TypeBuilderAttr type_options;
+    syntax::Ident builder_name;
+    syntax::Ident helper_trait_name;
+
+    static syntax::Result<StructInfo> new_(const syntax::DeriveInput& item, const std::vector<syntax::Field>& fields);
+
+    IncludedFields included_fields() const { return IncludedFields(field_infos); }
+
+    template <class F>
+    syntax::Generics modify_generics(F&& mutation) const {
+        syntax::Generics copy = *generics;
+        mutation(copy);
+        return copy;
+    }
+
+    // The generators, in the order the driver runs them.
+    syntax::Result<syntax::TokenStream> builder_creation_impl() const;
+    syntax::Result<syntax::TokenStream> conversion_helper_impl() const;
+    syntax::Result<syntax::TokenStream> field_impl(const FieldInfo& field) const;
+    syntax::Result<syntax::TokenStream> required_field_impl(const FieldInfo& field) const;
+    syntax::TokenStream build_method_impl() const;
+
+    // What `Self` in the user's field types, defaults and transforms is
+    // emitted as: the struct's type, with a turbofish in expressions.
+    syntax::TokenStream self_type;
+    syntax::TokenStream self_expr;
+    syntax::TokenStream type_tokens(const syntax::Type& t) const;
+    syntax::TokenStream expr_tokens(const syntax::Expr& e) const;
+    syntax::TokenStream pat_tokens(const syntax::Pat& p) const;
+    // The set slot `(T,)` of a field, as emitted.
+    syntax::Type set_slot(const FieldInfo& f) const;
+
+    // Shared by the generators: the struct's parameters as arguments
+    // (lifetimes as `'a`, type and const parameters by name), in order.
+    std::vector<syntax::TokenStream> struct_args() const;
+    size_t lifetime_count() const { return generics->lifetime_count(); }
+};
+
+}  // namespace stepforge

@@ -1,0 +1,59 @@
+// Small type and generics operations shared by the model, the option
+// readers and the generators.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../syntax/ast.h"
+#include "../syntax/error.h"
+#include "../syntax/grammar.h"
+
+namespace stepforge {
+
+syntax::Type empty_type();
+// `()` as a tuple value that callers extend slot by slot.
+syntax::Type empty_type_tuple();
+// `(A, B, ...,)`; `()` for no types.
+syntax::Type type_tuple(std::vector<syntax::Type> types);
+syntax::Type ident_to_type(syntax::Ident ident);
+syntax::Punctuated<syntax::GenericArgument> make_punctuated_single(syntax::GenericArgument arg);
+// A type argument holding `ty`.
+syntax::GenericArgument type_argument(syntax::Type ty);
+
+// The identifier of a one-segment path without `::` or arguments.
+std::optional<std::string> path_to_single_string(const syntax::Path& path);
+std::optional<std::string> expr_to_single_string(const syntax::Expr& expr);
+std::string strip_raw_ident_prefix(std::string text);
+
+// The struct's type-position generics (`<'a, T>`, or nothing) as an
+// editable argument list; an empty rendering gives an empty `<>` list.
+template <class F>
+syntax::AngleArgs modify_types_generics_hack(const syntax::TokenStream& ty_generics, F&& mutation) {
+    auto parsed = syntax::parse_angle_args(ty_generics);
+    syntax::AngleArgs args = parsed ? std::move(parsed).value() : syntax::AngleArgs{};
+    mutation(args);
+    return args;
+}
+
+// The option items of a `#[builder(...)]` attribute: nothing for another
+// attribute or a bare `#[builder]`; the items of `(item)` or `(a, b, ...)`;
+// an error for any other argument shape.
+syntax::Status builder_attr_items(const syntax::Attribute& attr, std::vector<syntax::Expr>& items);
+
+// `tokens` with every `Self` that names the deriving type replaced by
+// `replacement` (spanned like the `Self` it replaces). `Self` inside a nested
+// item (`fn name`, `impl`, `struct`, `enum`, `union`, `trait`, `mod`) keeps
+// its own meaning there and is left alone; `expr` says whether the tokens
+// are an expression or pattern (where `impl` can only start an item).
+syntax::TokenStream replace_self(const syntax::TokenStream& tokens, const syntax::TokenStream& replacement, bool expr);
+
+// An error spanned on a node's tokens.
+syntax::Error spanned_error(const syntax::Tokens& tokens, std::string message);
+
+// A generic argument list printed element by element with commas between
+// neighbours and none after the last.
+void print_args_joined(const std::vector<syntax::TokenStream>& args, syntax::TokenStream& out);
+
+}  // namespace stepforge

@@ -1,0 +1,148 @@
+// Printing of types, paths, generic lists and item parts.
+#include "print.h"
+
+namespace syntax {
+
+void print(const Ident& i, TokenStream& out) { out.ident(i.text, i.span); }
+
+void print(const Lifetime& l, TokenStream& out) {
+    out.punct('\'', Spacing::Joint, l.apostrophe);
+    print(l.ident, out);
+}
+
+void print(const GenericArgument& a, TokenStream& out) {
+    if (!a.tokens.empty()) return a.tokens.append_to(out);
+    if (a.ty) print(*a.ty, out);
+}
+
+void print(const AngleArgs& a, TokenStream& out) {
+    if (a.colon2) out.puncts("::", *a.colon2);
+    out.punct('<', Spacing::Alone, a.lt);
+    // Lifetimes first, then the rest in order; `pending` means the element
+    // printed last has no comma of its own yet.
+    bool pending = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& item : a.args.items) {
+            if ((item.value.kind == GenericArgKind::Lifetime) != (pass == 0)) continue;
+            if (pending) out.punct(',');
+            print(item.value, out);
+            pending = !item.comma;
+            if (item.comma) out.punct(',', Spacing::Alone, *item.comma);
+        }
+    }
+    out.punct('>', Spacing::Alone, a.gt);
+}
+
+void print(const Path& p, TokenStream& out) {
+    if (!p.tokens.empty()) return p.tokens.append_to(out);
+    if (p.leading_colon) out.puncts("::", *p.leading_colon);
+    for (size_t i = 0; i < p.segments.size(); ++i) {
+        if (i) out.puncts("::");
+        const PathSegment& s = p.segments[i];
+        print(s.ident, out);
+        if (s.args_kind == PathArgsKind::Angle) print(s.angle, out);
+        if (s.args_kind == PathArgsKind::Paren) s.paren.append_to(out);
+    }
+}
+
+void print(const Type& t, TokenStream& out) {
+    if (!t.tokens.empty()) return t.tokens.append_to(out);
+    switch (t.kind) {
+    case TypeKind::Tuple: {
+        // Built tuples always end in a comma, so one element stays a tuple.
+        size_t g = out.open_group(Delimiter::Parenthesis);
+        for (const Type& e : t.elems) {
+            print(e, out);
+            out.punct(',');
+        }
+        out.close_group(g);
+        return;
+    }
+    case TypeKind::Path: print(t.path, out); return;
+    default:
+        for (const Type& e : t.elems) print(e, out);
+        return;
+    }
+}
+
+void print(const Visibility& v, TokenStream& out) { v.tokens.append_to(out); }
+
+void print(const Attribute& a, TokenStream& out) { a.tokens.append_to(out); }
+
+namespace {
+
+enum class Form { Decl, Impl, TypeArgs };
+
+void print_param(const GenericParam& p, Form form, TokenStream& out) {
+    if (form != Form::TypeArgs) out.append(p.attrs);
+    switch (p.kind) {
+    case GenericParamKind::Lifetime:
+        out.punct('\'', Spacing::Joint, p.apostrophe);
+        print(p.ident, out);
+        if (form != Form::TypeArgs && !p.bounds.empty()) {
+            out.punct(':', Spacing::Alone, p.colon.value_or(Span::call_site()));
+            out.append(p.bounds);
+        }
+        return;
+    case GenericParamKind::Type:
+        print(p.ident, out);
+        if (form == Form::TypeArgs) return;
+        if (!p.bounds.empty()) {
+            out.punct(':', Spacing::Alone, p.colon.value_or(Span::call_site()));
+            out.append(p.bounds);
+        }
+        if (form == Form::Decl && p.eq) {
+            out.punct('=', Spacing::Alone, *p.eq);
+            out.append(p.default_value);
+        }
+        return;
+    case GenericParamKind::Const:
+        if (form == Form::TypeArgs) return print(p.ident, out);
+        out.ident("const", p.const_kw);
+        print(p.ident, out);
+        out.punct(':', Spacing::Alone, p.colon.value_or(Span::call_site()));
+        out.append(p.bounds);
+        if (form == Form::Decl && p.eq) {
+            out.punct('=', Spacing::Alone, *p.eq);
+            out.append(p.default_value);
+        }
+        return;
+    }
+}
+
+void print_params(const Generics& g, Form form, TokenStream& out) {
+    if (g.params.empty()) return;
+    out.punct('<', Spacing::Alone, g.lt.value_or(Span::call_site()));
+    bool pending = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& item : g.params.items) {
+            if ((item.value.kind == GenericParamKind::Lifetime) != (pass == 0)) continue;
+            if (pending) out.punct(',');
+            print_param(item.value, form, out);
+            pending = !item.comma;
+            if (item.comma) out.punct(',', Spacing::Alone, *item.comma);
+        }
+    }
+    out.punct('>', Spacing::Alone, g.gt.value_or(Span::call_site()));
+}
+
+}  // namespace
+
+void print_generics_decl(const Generics& g, TokenStream& out) { print_params(g, Form::Decl, out); }
+void print_generics_impl(const Generics& g, TokenStream& out) { print_params(g, Form::Impl, out); }
+void print_generics_type_args(const Generics& g, TokenStream& out) { print_params(g, Form::TypeArgs, out); }
+
+void print_where_clause(const WhereClause& w, TokenStream& out) {
+    if (w.predicates.empty()) return;
+    out.ident("where", w.where_kw);
+    for (const auto& item : w.predicates.items) {
+        out.append(item.value.tokens);
+        if (item.comma) out.punct(',', Spacing::Alone, *item.comma);
+    }
+}
+
+void print_where_clause(const Generics& g, TokenStream& out) {
+    if (g.where_clause) print_where_clause(*g.where_clause, out);
+}
+
+}  // namespace syntax
