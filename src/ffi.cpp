@@ -96,7 +96,7 @@ std::vector<Token> read_input(const SfToken* input, size_t count, BadInput& bad)
             if (r.flag > 1) return fail("spacing out of range");
             if (text.size() != 1 || !is_punct_char(text[0])) return fail("not a punctuation character");
             t.spacing = r.flag ? Spacing::Joint : Spacing::Alone;
-            t.text = text;
+            t.text.assign(1, text[0]);
             break;
         case SF_GROUP:
             if (r.flag > 3) return fail("delimiter out of range");
@@ -113,15 +113,22 @@ std::vector<Token> read_input(const SfToken* input, size_t count, BadInput& bad)
 
 // `compile_error! { "internal error in Stepforge: <what>" }` at the call site.
 TokenStream internal_error(std::string_view what) {
-    return syntax::Error("internal error in Stepforge: " + std::string(what), syntax::Span::call_site())
-        .to_compile_error();
+    std::string message = "internal error in Stepforge: ";
+    message += what;
+    return syntax::Error(std::move(message), syntax::Span::call_site()).to_compile_error();
 }
 
 TokenStream expand(const SfToken* input, size_t count) {
     BadInput bad{0, nullptr};
     TokenStream in;
     in.toks = read_input(input, count, bad);
-    if (bad.what) return internal_error("token record " + std::to_string(bad.index) + ": " + bad.what);
+    if (bad.what) {
+        std::string what = "token record ";
+        what += std::to_string(bad.index);
+        what += ": ";
+        what += bad.what;
+        return internal_error(what);
+    }
     return stepforge::derive_stepforge(std::move(in));
 }
 
