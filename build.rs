@@ -16,16 +16,12 @@ fn main() {
     let out = PathBuf::from(env_var("OUT_DIR"));
     let target_os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
 
+    // Whole directories, so that a new source file is picked up too;
+    // objects that are up to date are not rebuilt (see `fresh`).
     let mut sources = Vec::new();
     for dir in ["syntax", "src"] {
-        for path in list(&root.join(dir)) {
-            match path.extension().and_then(|e| e.to_str()) {
-                Some("cpp") => sources.push(path.clone()),
-                Some("h") => {}
-                _ => continue,
-            }
-            println!("cargo:rerun-if-changed={}", path.display());
-        }
+        println!("cargo:rerun-if-changed={dir}");
+        sources.extend(list(&root.join(dir)).into_iter().filter(|p| p.extension().is_some_and(|e| e == "cpp")));
     }
     println!("cargo:rerun-if-changed=build.rs");
     for var in ["CXX", "CXXFLAGS", "AR", "STEPFORGE_SANITIZE"] {
@@ -98,13 +94,47 @@ fn compile_all(cxx: &[OsString], flags: &[String], sources: &[PathBuf], out: &Pa
 }
 
 fn compile(cxx: &[OsString], flags: &[String], src: &Path, obj: &Path) -> Result<(), String> {
+    let deps = obj.with_extension("d");
+    let stamp = obj.with_extension("flags");
+    let command_line = format!("{cxx:?} {flags:?}");
+    if fresh(obj, &deps, &stamp, &command_line) {
+        return Ok(());
+    }
     let mut cmd = command(cxx);
-    cmd.args(flags).arg("-c").arg(src).arg("-o").arg(obj);
+    cmd.args(flags).arg("-MMD").arg("-MF").arg(&deps).arg("-c").arg(src).arg("-o").arg(obj);
     match cmd.output() {
-        Ok(o) if o.status.success() => Ok(()),
+        Ok(o) if o.status.success() => fs::write(&stamp, command_line).map_err(|e| format!("cannot write {}: {e}", stamp.display())),
         Ok(o) => Err(format!("{cmd:?} failed:\n{}", String::from_utf8_lossy(&o.stderr))),
         Err(e) => Err(format!("{cmd:?} could not run: {e}")),
     }
+}
+
+/// Whether `obj` was built with the same command line and is newer than
+/// every file the compiler's dependency list names.
+fn fresh(obj: &Path, deps: &Path, stamp: &Path, command_line: &str) -> bool {
+    let modified = |p: &Path| fs::metadata(p).and_then(|m| m.modified()).ok();
+    let (Some(built), Ok(list), Ok(used)) = (modified(obj), fs::read_to_string(deps), fs::read_to_string(stamp)) else {
+        return false;
+    };
+    let Some((_, inputs)) = list.split_once(": ") else { return false };
+    used == command_line && make_words(inputs).iter().all(|p| modified(Path::new(p)).is_some_and(|t| t <= built))
+}
+
+/// The file names of a make rule's prerequisites (`\ ` is a space in a name,
+/// a backslash before a newline continues the line).
+fn make_words(text: &str) -> Vec<String> {
+    let mut words = vec![String::new()];
+    let mut chars = text.chars().peekable();
+    while let Some(c) = chars.next() {
+        match c {
+            '\\' if chars.peek().is_some_and(|n| *n == ' ') => words.last_mut().unwrap().push(chars.next().unwrap()),
+            '\\' if chars.peek().is_some_and(|n| *n == '\n') => {}
+            c if c.is_whitespace() => words.push(String::new()),
+            c => words.last_mut().unwrap().push(c),
+        }
+    }
+    words.retain(|w| !w.is_empty());
+    words
 }
 
 fn archive(lib: &Path, objects: &[PathBuf]) {
