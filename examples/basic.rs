@@ -1,6 +1,6 @@
 use stepforge::Stepforge;
 
-#[derive(Debug, Stepforge)]
+#[derive(Stepforge)]
 struct Point {
     x: i32,
     y: i32,
@@ -8,5 +8,5 @@ struct Point {
 
 fn main() {
     let point = Point { x: 1, y: 2 };
-    println!("{point:?}");
+    println!("Point {{ x: {}, y: {} }}", point.x, point.y);
 }
