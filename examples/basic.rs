@@ -7,6 +7,6 @@ struct Point {
 }
 
 fn main() {
-    let point = Point { x: 1, y: 2 };
+    let point = Point::builder().x(1).y(2).build();
     println!("Point {{ x: {}, y: {} }}", point.x, point.y);
 }

@@ -23,7 +23,18 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 ///     x: i32,
 ///     y: i32,
 /// }
-/// # fn main() { let _ = Point { x: 1, y: 2 }; }
+///
+/// let point = Point::builder().x(1).y(2).build();
+/// assert_eq!((point.x, point.y), (1, 2));
+/// ```
+///
+/// Setting a field twice, or building with a field unset, does not compile:
+///
+/// ```compile_fail
+/// # use stepforge::Stepforge;
+/// # #[derive(Stepforge)]
+/// # struct Point { x: i32, y: i32 }
+/// let point = Point::builder().x(1).build();
 /// ```
 #[proc_macro_derive(Stepforge, attributes(builder))]
 pub fn derive_stepforge(input: TokenStream) -> TokenStream {
