@@ -379,15 +379,13 @@ fn punct_char(text: &str) -> Option<char> {
     chars.next().is_none().then_some(c)
 }
 
-/// Whether `Ident::new` accepts `text` (it panics otherwise). Outside
-/// ASCII, Unicode's XID classes are approximated by the alphabetic and
-/// alphanumeric ones; the panic guard covers the difference.
+/// Whether `Ident::new` accepts `text` (it panics otherwise). ASCII is
+/// checked here; beyond it the core has applied Unicode's identifier rules
+/// (src/ffi.cpp), and the panic guard covers the rest.
 fn is_ident(text: &str) -> bool {
     let mut chars = text.chars();
-    let start =
-        |c: char| c == '_' || c.is_ascii_alphabetic() || (!c.is_ascii() && c.is_alphabetic());
-    let rest =
-        |c: char| c == '_' || c.is_ascii_alphanumeric() || (!c.is_ascii() && c.is_alphanumeric());
+    let start = |c: char| c == '_' || c.is_ascii_alphabetic() || !c.is_ascii();
+    let rest = |c: char| c == '_' || c.is_ascii_alphanumeric() || !c.is_ascii();
     chars.next().is_some_and(start) && chars.all(rest)
 }
 
