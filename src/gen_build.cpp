@@ -29,13 +29,14 @@ TokenStream StructInfo::build_method_impl() const {
 
     TokenStream helper_trait = to_tokens(helper_trait_name);
     Generics extended = modify_generics([&](Generics& g) {
-        size_t at = g.lifetime_count();
+        std::vector<GenericParam> added;
         for (const FieldInfo& f : included_fields()) {
             if (!f.has_default()) continue;
             GenericParam p = f.generic_ty_param();
             bound.render(p.bounds, {{"helper_trait", helper_trait}, {"ty", type_tokens(*f.field_type)}});
-            g.params.insert(at, std::move(p));
+            added.push_back(std::move(p));
         }
+        g.params.insert_each(g.lifetime_count(), std::move(added));
     });
 
     TokenStream ty_generics;

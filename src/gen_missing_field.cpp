@@ -28,17 +28,18 @@ Result<TokenStream> StructInfo::required_field_impl(const FieldInfo& field) cons
 
     Type slots = empty_type_tuple();
     Generics extended = modify_generics([&](Generics& g) {
-        size_t at = g.lifetime_count();
+        std::vector<GenericParam> added;
         for (const FieldInfo& f : included_fields()) {
             if (f.ordinal == field.ordinal) {
                 slots.elems.push_back(empty_type());
             } else if (!f.has_default() && f.ordinal < field.ordinal) {
                 slots.elems.push_back(set_slot(f));
             } else {
-                g.params.insert(at, f.generic_ty_param());
+                added.push_back(f.generic_ty_param());
                 slots.elems.push_back(f.type_ident());
             }
         }
+        g.params.insert_each(g.lifetime_count(), std::move(added));
     });
 
     std::vector<TokenStream> args = struct_args();

@@ -57,7 +57,7 @@ Result<TokenStream> StructInfo::field_impl(const FieldInfo& field) const {
     Type source = empty_type_tuple(), target = empty_type_tuple();
     std::vector<TokenStream> destructuring, reconstructing;
     Generics setter_generics = modify_generics([&](Generics& g) {
-        size_t at = g.lifetime_count();
+        std::vector<GenericParam> added;
         for (const FieldInfo& other : included_fields()) {
             if (other.ordinal == field.ordinal) {
                 source.elems.push_back(empty_type());
@@ -65,13 +65,14 @@ Result<TokenStream> StructInfo::field_impl(const FieldInfo& field) const {
                 destructuring.push_back(TokenStream{});
                 destructuring.back().ident("_");
             } else {
-                g.params.insert(at, other.generic_ty_param());
+                added.push_back(other.generic_ty_param());
                 source.elems.push_back(other.type_ident());
                 target.elems.push_back(other.type_ident());
                 destructuring.push_back(to_tokens(*other.name));
             }
             reconstructing.push_back(to_tokens(*other.name));
         }
+        g.params.insert_each(g.lifetime_count(), std::move(added));
     });
 
     std::vector<TokenStream> args = struct_args();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,22 @@ struct Punctuated {
     void insert(size_t i, T value) {
         if (i >= items.size()) return push(std::move(value));
         items.insert(items.begin() + static_cast<std::ptrdiff_t>(i), Pair{std::move(value), Span::call_site()});
+    }
+    // The same as insert(i, v) for each value in order (so they end up
+    // reversed), in one pass instead of one shift per value.
+    void insert_each(size_t i, std::vector<T> values) {
+        if (values.empty()) return;
+        bool at_end = i >= items.size();
+        if (at_end) {
+            i = items.size();
+            if (!items.empty() && !items.back().comma) items.back().comma = Span::call_site();
+        }
+        std::vector<Pair> block;
+        block.reserve(values.size());
+        for (size_t k = values.size(); k-- > 0;) block.push_back(Pair{std::move(values[k]), Span::call_site()});
+        if (at_end) block.back().comma.reset();
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(block.begin()),
+                     std::make_move_iterator(block.end()));
     }
 };
 

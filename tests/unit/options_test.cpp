@@ -33,7 +33,7 @@ TEST(Shapes, RejectedAtTheWholeItem) {
 
 TEST(FieldOptions, Errors) {
     const ErrorCase cases[] = {
-        {"struct F { #[builder = 1] a: u8 }", "expected an expression, found `=`", "="},
+        {"struct F { #[builder = 1] a: u8 }", "expected expression, found `=`", "="},
         {"struct F { #[builder[default]] a: u8 }", "Expected (<...>)", "[default]"},
         {"struct F { #[builder(a::default)] a: u8 }", "Expected identifier", "a::default"},
         {"struct F { #[builder(default_code = 5)] a: u8 }", "Expected string", "5"},
