@@ -62,6 +62,12 @@ fn main() {
         "stdc++"
     };
     println!("cargo:rustc-link-lib={cxx_lib}");
+    if target_os == "linux" {
+        // A shared object may link with undefined symbols, and rustc then
+        // fails to load the macro with only "can't find crate": fail the
+        // link instead, naming the symbol.
+        println!("cargo:rustc-link-arg=-Wl,-z,defs");
+    }
 }
 
 // UBSan only: ASan cannot be loaded into an uninstrumented rustc with
