@@ -1,10 +1,11 @@
-//! `#[derive(Stepforge)]` gives a struct a builder whose misuse does not
-//! compile. The expansion is done by the C++ core behind `src/ffi.h`; this
-//! file only converts token streams between rustc and the core.
-//!
-//! Tokens cross as flat records: a group is a header record followed by
-//! its `len` inner records, and span id `k` names the span of the `k`-th
-//! input record (1-based), 0 the call site.
+#![doc = include_str!("guide.md")]
+
+// The expansion is done by the C++ core behind `src/ffi.h`; this file only
+// converts token streams between rustc and the core.
+//
+// Tokens cross as flat records: a group is a header record followed by
+// its `len` inner records, and span id `k` names the span of the `k`-th
+// input record (1-based), 0 the call site.
 
 extern crate proc_macro;
 
