@@ -1,6 +1,6 @@
 use stepforge::Stepforge;
 
-#[derive(Stepforge, Debug)]
+#[derive(Stepforge)]
 struct Server {
     host: String,
     #[builder(default = 8080)]
@@ -13,5 +13,5 @@ struct Server {
 
 fn main() {
     let server = Server::builder().host("localhost".to_string()).name("demo").verbose().build();
-    println!("{server:?}");
+    println!("{}:{} name={:?} verbose={}", server.host, server.port, server.name, server.verbose);
 }
