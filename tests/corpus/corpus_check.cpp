@@ -212,7 +212,7 @@ bool required() {
 }
 
 int missing(const std::string& what) {
-    std::printf("corpus: %s; install them with tests/corpus/install.sh\n", what.c_str());
+    std::printf("corpus: crate sources missing (%s); tests/corpus/install.sh installs them\n", what.c_str());
     if (required()) {
         std::printf("corpus: STEPFORGE_CORPUS_REQUIRE is set, so this is a failure\n");
         return 1;
