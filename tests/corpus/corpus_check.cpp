@@ -37,6 +37,7 @@ using corpus::CandidateKind;
 namespace {
 
 constexpr int kSkip = 77;
+constexpr size_t kMaxShown = 200;  // unexpected failures printed (--list prints all)
 
 struct Options {
     fs::path list_dir;
@@ -304,7 +305,7 @@ int main(int argc, char** argv) {
             ok ? ++listed : ++unexpected;
             if (opt.list) {
                 std::printf("%s %s: %s\n", key.c_str(), p.what.c_str(), p.message.c_str());
-            } else if (!ok) {
+            } else if (!ok && unexpected <= kMaxShown) {
                 if (p.line)
                     std::printf("FAIL %s:%u:%u: %s: %s [at %s]\n", p.file.c_str(), p.line, p.col, p.what.c_str(),
                                 p.message.c_str(), p.at.c_str());
@@ -313,6 +314,7 @@ int main(int argc, char** argv) {
             }
         }
     }
+    if (unexpected > kMaxShown) std::printf("... and %zu more (--list prints all)\n", unexpected - kMaxShown);
     for (auto& [key, used] : allowed.entries)
         if (!used) std::printf("note: unstable.txt entry %s matched no failure (fixed? remove it)\n", key.c_str());
 
