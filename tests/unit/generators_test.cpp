@@ -1,0 +1,283 @@
+// Golden expansions of each generator, compared token by token.
+#include <gtest/gtest.h>
+
+#include "derive_fixture.h"
+#include "syntax/print.h"
+
+namespace stepforge::testing {
+namespace {
+
+const char* const kWorked = R"(
+    struct Foo<'x, T> {
+        a: i32,
+        #[builder(default)] b: String,
+        #[builder(default = a + 1, setter(skip))] k: i32,
+        d: &'x T,
+    }
+)";
+
+std::string text(const syntax::Result<syntax::TokenStream>& r) {
+    return r ? flat(*r) : "<error: " + r.error().message() + ">";
+}
+
+TEST(MissingField, WorkedExampleWithLifetimeAndTypeParameter) {
+    Model m(kWorked);
+    ASSERT_TRUE(m.info) << m.error;
+    EXPECT_EQ(text(m.info->required_field_impl(m.field("a"))), flat_source(R"(
+        #[doc(hidden)]
+        #[allow(dead_code, non_camel_case_types, non_snake_case)]
+        pub enum FooBuilder_Error_Missing_required_field_a {}
+        #[doc(hidden)]
+        #[allow(dead_code, non_camel_case_types, missing_docs, clippy::panic)]
+        impl<'x, __d, __b, T> FooBuilder<'x, ((), __b, __d,), T> {
+            #[deprecated(note = "Missing required field a")]
+            pub fn build(self, _: FooBuilder_Error_Missing_required_field_a) -> Foo<'x, T> {
+                panic!();
+            }
+        })"));
+    EXPECT_EQ(text(m.info->required_field_impl(m.field("d"))), flat_source(R"(
+        #[doc(hidden)]
+        #[allow(dead_code, non_camel_case_types, non_snake_case)]
+        pub enum FooBuilder_Error_Missing_required_field_d {}
+        #[doc(hidden)]
+        #[allow(dead_code, non_camel_case_types, missing_docs, clippy::panic)]
+        impl<'x, __b, T> FooBuilder<'x, ((i32,), __b, (),), T> {
+            #[deprecated(note = "Missing required field d")]
+            pub fn build(self, _: FooBuilder_Error_Missing_required_field_d) -> Foo<'x, T> {
+                panic!();
+            }
+        })"));
+}
+
+TEST(MissingField, HeadersWithoutGenerics) {
+    Model m(R"(struct Foo { a: i32, #[builder(default)] b: String, d: bool })");
+    ASSERT_TRUE(m.info) << m.error;
+    EXPECT_NE(text(m.info->required_field_impl(m.field("a"))).find(flat_source("impl<__d, __b> FooBuilder<((), __b, __d,)>")),
+              std::string::npos);
+    EXPECT_NE(text(m.info->required_field_impl(m.field("d"))).find(flat_source("impl<__b> FooBuilder<((i32,), __b, (),)>")),
+              std::string::npos);
+    Model one(R"(struct Foo { a: i32 })");
+    EXPECT_NE(text(one.info->required_field_impl(one.field("a"))).find(flat_source("impl FooBuilder<((),)> {")),
+              std::string::npos);
+    Model raw(R"(struct Foo { r#type: i32 })");
+    std::string out = text(raw.info->required_field_impl(raw.field("r#type")));
+    EXPECT_NE(out.find("FooBuilder_Error_Missing_required_field_type"), std::string::npos);
+    EXPECT_NE(out.find("\"Missing required field r#type\""), std::string::npos);
+    // An optional field breaks the caller's contract: an error, not a crash.
+    EXPECT_FALSE(m.info->required_field_impl(m.field("b")).ok());
+}
+
+TEST(BuildMethod, WorkedExample) {
+    Model m(kWorked);
+    ASSERT_TRUE(m.info) << m.error;
+    EXPECT_EQ(flat(m.info->build_method_impl()), flat_source(R"(
+        #[allow(dead_code, non_camel_case_types, missing_docs)]
+        impl<'x, __b: FooBuilder_Optional<String>, T> FooBuilder<'x, ((i32,), __b, (&'x T,),), T> {
+            #[allow(clippy::default_trait_access)]
+            pub fn build(self) -> Foo<'x, T> {
+                let (a, b, d,) = self.fields;
+                let a = a.0;
+                let b = FooBuilder_Optional::into_value(b, || ::core::default::Default::default());
+                let k = a + 1;
+                let d = d.0;
+                Foo { a, b, k, d }
+            }
+        })"));
+}
+
+TEST(BuildMethod, EmptyAndAllSkippedAndDocs) {
+    Model empty("struct Foo {}");
+    EXPECT_EQ(flat(empty.info->build_method_impl()), flat_source(R"(
+        #[allow(dead_code, non_camel_case_types, missing_docs)]
+        impl FooBuilder<()> {
+            #[allow(clippy::default_trait_access)]
+            pub fn build(self) -> Foo { let () = self.fields; Foo {} }
+        })"));
+    Model skipped(R"(#[builder(field_defaults(setter(skip), default))] struct Foo { a: u8, b: u8 })");
+    ASSERT_TRUE(skipped.info) << skipped.error;
+    std::string out = flat(skipped.info->build_method_impl());
+    EXPECT_NE(out.find(flat_source("let () = self.fields;")), std::string::npos);
+    EXPECT_NE(out.find(flat_source("let a = ::core::default::Default::default(); let b =")), std::string::npos);
+    EXPECT_NE(out.find(flat_source("Foo { a, b }")), std::string::npos);
+
+    Model doc(R"(#[builder(doc)] struct Foo { a: u8 })");
+    EXPECT_NE(flat(doc.info->build_method_impl())
+                  .find(flat_source("#[doc = \"Finalise the builder and create its [`Foo`] instance\"]")),
+              std::string::npos);
+    Model custom(R"(#[builder(build_method_doc = "Makes it")] struct Foo { a: u8 })");
+    EXPECT_NE(flat(custom.info->build_method_impl()).find(flat_source("#[doc = \"Makes it\"]")), std::string::npos);
+    Model none(R"(#[builder(builder_method_doc = "x")] struct Foo { a: u8 })");
+    EXPECT_EQ(flat(none.info->build_method_impl()).find("doc"), std::string::npos);
+}
+
+TEST(Setter, MiddleOfThreeFields) {
+    Model m(R"(struct Foo { a: i32, b: u8, c: String })");
+    ASSERT_TRUE(m.info) << m.error;
+    EXPECT_EQ(text(m.info->field_impl(m.field("b"))), flat_source(R"(
+        #[allow(dead_code, non_camel_case_types, missing_docs)]
+        impl<__c, __a> FooBuilder<(__a, (), __c,)> {
+            pub fn b(self, b: u8) -> FooBuilder<(__a, (u8,), __c,)> {
+                let b = (b,);
+                let (a, _, c,) = self.fields;
+                FooBuilder { fields: (a, b, c,), phantom: self.phantom, }
+            }
+        }
+        #[doc(hidden)]
+        #[allow(dead_code, non_camel_case_types, non_snake_case)]
+        pub enum FooBuilder_Error_Repeated_field_b {}
+        #[doc(hidden)]
+        #[allow(dead_code, non_camel_case_types, missing_docs)]
+        impl<__c, __a> FooBuilder<(__a, (u8,), __c,)> {
+            #[deprecated(note = "Repeated field b")]
+            pub fn b(self, _: FooBuilder_Error_Repeated_field_b) -> FooBuilder<(__a, (u8,), __c,)> {
+                self
+            }
+        })"));
+}
+
+// Each row: struct source, field, a fragment the setter output must contain.
+struct SetterCase {
+    const char* source;
+    const char* field;
+    const char* fragment;
+};
+
+TEST(Setter, ShapesAndGenerics) {
+    const SetterCase cases[] = {
+        {"struct Foo<'x, T: Clone = u8> { a: &'x T, b: u8 }", "a",
+         "impl<'x, __b, T: Clone> FooBuilder<'x, ((), __b,), T> { pub fn a(self, a: &'x T) -> FooBuilder<'x, ((&'x T,), __b,), T>"},
+        {"struct Foo<const N: usize> { a: [u8; N] }", "a", "impl<const N: usize> FooBuilder<((),), N>"},
+        {"struct Foo { x: u8 }", "x", "impl FooBuilder<((),)> { pub fn x(self, x: u8) -> FooBuilder<((u8,),)> { let x = (x,); let (_,) = self.fields; FooBuilder { fields: (x,),"},
+        {"struct Foo { #[builder(setter(strip_bool))] flag: bool }", "flag", "pub fn flag(self,) -> FooBuilder<((bool,),)> { let flag = (true,);"},
+        {"struct Foo { #[builder(setter(strip_option))] x: Option<u8> }", "x", "pub fn x(self, x: u8) -> FooBuilder<((Option<u8>,),)> { let x = (Some(x),);"},
+        {"struct Foo { #[builder(setter(strip_option, into))] x: std::option::Option<u8> }", "x", "pub fn x(self, x: impl ::core::convert::Into<u8>) -> FooBuilder<((std::option::Option<u8>,),)> { let x = (Some(x.into()),);"},
+        {"struct Foo { #[builder(setter(into))] x: String }", "x", "pub fn x(self, x: impl ::core::convert::Into<String>) -> FooBuilder<((String,),)> { let x = (x.into(),);"},
+        {"struct Foo { #[builder(setter(transform = |a: u8, b: u8| a + b))] sum: u8 }", "sum", "pub fn sum(self, a: u8, b: u8) -> FooBuilder<((u8,),)> { let sum = ({ a + b },);"},
+        {"struct Foo { #[builder(setter(into, transform = || 5))] n: u8 }", "n", "pub fn n(self,) -> FooBuilder<((u8,),)> { let n = ({ 5 },);"},
+        {"struct Foo { #[builder(setter(doc = \"Sets x\"))] x: u8 }", "x", "{ #[doc = \"Sets x\"] pub fn x(self, x: u8)"},
+        {"struct Foo { r#type: u8 }", "r#type", "pub fn r#type(self, r#type: u8)"},
+        {"struct Foo { r#type: u8 }", "r#type", "pub enum FooBuilder_Error_Repeated_field_type {}"},
+        {"struct Foo { r#type: u8 }", "r#type", "#[deprecated(note = \"Repeated field r#type\")]"},
+        {"struct Foo { a: u8, #[builder(default, setter(skip))] s: u8, b: u8 }", "b", "impl<__a> FooBuilder<(__a, (),)>"},
+    };
+    for (const auto& c : cases) {
+        Model m(c.source);
+        ASSERT_TRUE(m.info) << c.source << ": " << m.error;
+        std::string out = text(m.info->field_impl(m.field(c.field)));
+        EXPECT_NE(out.find(flat_source(c.fragment)), std::string::npos) << c.source << "\n got: " << out;
+    }
+}
+
+TEST(Setter, StripOptionNeedsOptionType) {
+    for (const char* src : {"struct Foo { #[builder(setter(strip_option))] x: u8 }",
+                            "struct Foo { #[builder(setter(strip_option))] x: MaybeU8 }"}) {
+        Model m(src);
+        ASSERT_TRUE(m.info) << m.error;
+        auto r = m.info->field_impl(m.field("x"));
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().message(), "can't `strip_option` - field is not `Option<...>`");
+    }
+}
+
+TEST(BuilderCreation, PlainStructAndDocText) {
+    Model m(R"(pub struct Foo { x: u8, #[builder(default)] y: String })");
+    ASSERT_TRUE(m.info) << m.error;
+    std::string doc = "\n" + std::string(20, ' ') + "Create a builder for building `Foo`.\n" + std::string(20, ' ') +
+                      "On the builder, call `.x(...)`, `.y(...)`(optional) to set the values of the fields.\n" +
+                      std::string(20, ' ') + "Finally, call `.build()` to create the instance of `Foo`.\n" +
+                      std::string(20, ' ');
+    EXPECT_EQ(text(m.info->builder_creation_impl()),
+              flat_source(R"(
+        impl Foo {
+            #[doc = )" + syntax::quote_string(doc) + R"(]
+            #[allow(dead_code, clippy::default_trait_access)]
+            pub fn builder() -> FooBuilder<((), (),)> {
+                FooBuilder { fields: ((), (),), phantom: ::core::default::Default::default(), }
+            }
+        }
+        #[must_use]
+        #[doc(hidden)]
+        #[allow(dead_code, non_camel_case_types, non_snake_case)]
+        pub struct FooBuilder<StepforgeFields> { fields: StepforgeFields, phantom: (), }
+        impl<StepforgeFields> Clone for FooBuilder<StepforgeFields> where StepforgeFields: Clone {
+            #[allow(clippy::default_trait_access)]
+            fn clone(&self) -> Self {
+                Self { fields: self.fields.clone(), phantom: ::core::default::Default::default(), }
+            }
+        })"));
+    Model none("struct Foo {}");
+    std::string empty_doc = text(none.info->builder_creation_impl());
+    EXPECT_NE(empty_doc.find("call  to set"), std::string::npos);
+    EXPECT_NE(empty_doc.find(flat_source("fn builder() -> FooBuilder<()> { FooBuilder { fields: (),")), std::string::npos);
+}
+
+TEST(BuilderCreation, GenericsPhantomAndWhere) {
+    const SetterCase cases[] = {
+        {"struct Foo<'a, T: Clone> where T: Send { x: &'a T }", "",
+         "impl<'a, T: Clone> Foo<'a, T> where T: Send { #[doc"},
+        {"struct Foo<'a, T: Clone> where T: Send { x: &'a T }", "", "fn builder() -> FooBuilder<'a, ((),), T>"},
+        {"struct Foo<'a, T: Clone> where T: Send { x: &'a T }", "",
+         "struct FooBuilder<'a, StepforgeFields, T: Clone> { fields: StepforgeFields, phantom: (::core::marker::PhantomData<&'a ()>, ::core::marker::PhantomData<T>), }"},
+        {"struct Foo<'a, T: Clone> where T: Send { x: &'a T }", "",
+         "impl<'a, StepforgeFields, T: Clone> Clone for FooBuilder<'a, StepforgeFields, T> where StepforgeFields: Clone, T: Send {"},
+        {"struct Foo<T, const N: usize> { x: [T; N] }", "", "phantom: (::core::marker::PhantomData<T>), }"},
+        {"struct Foo<const N: usize = 3> { x: [u8; N] }", "", "struct FooBuilder<StepforgeFields, const N: usize = 3> { fields: StepforgeFields, phantom: (), }"},
+        {"struct Foo<'a> { x: &'a u8 }", "", "fn builder() -> FooBuilder<'a, ((),),>"},
+        {"struct Foo<'a, T,> { x: &'a T }", "", "fn builder() -> FooBuilder<'a, ((),), T,>"},
+        {"struct Foo<'a, T, const N: usize> { x: &'a [T; N] }", "", "fn builder() -> FooBuilder<'a, ((),), T, N>"},
+        {"#[builder(doc)] struct Foo { x: u8 }", "",
+         "#[must_use] #[doc = \"Builder for [`Foo`] instances.\\n\\nSee [`Foo::builder()`] for more info.\"]"},
+        {"#[builder(builder_type_doc = \"B\", builder_method_doc = \"M\")] struct Foo { x: u8 }", "",
+         "#[doc = \"M\"] #[allow(dead_code, clippy::default_trait_access)]"},
+        {"#[builder(builder_type_doc = \"B\", builder_method_doc = \"M\")] struct Foo { x: u8 }", "", "#[must_use] #[doc = \"B\"]"},
+        {"struct Foo { #[builder(setter(strip_bool))] f: bool }", "", "call `.f(...)`(optional) to set"},
+        {"struct r#Foo { x: u8 }", "", "impl r#Foo { #[doc"},
+        {"struct r#Foo { x: u8 }", "", "pub fn builder() -> FooBuilder<((),)>"},
+        {"pub(crate) struct Foo { x: u8 }", "", "pub(crate) fn builder()"},
+    };
+    for (const auto& c : cases) {
+        Model m(c.source);
+        ASSERT_TRUE(m.info) << c.source << ": " << m.error;
+        std::string out = text(m.info->builder_creation_impl());
+        EXPECT_NE(out.find(flat_source(c.fragment)), std::string::npos) << c.source << "\n got: " << out;
+    }
+}
+
+TEST(HelperTrait, SameForEveryStruct) {
+    Model m("struct Foo {}");
+    EXPECT_EQ(text(m.info->conversion_helper_impl()), flat_source(R"(
+        #[doc(hidden)]
+        #[allow(dead_code, non_camel_case_types, non_snake_case)]
+        pub trait FooBuilder_Optional<T> {
+            fn into_value<F: FnOnce() -> T>(self, default: F) -> T;
+        }
+        impl<T> FooBuilder_Optional<T> for () {
+            fn into_value<F: FnOnce() -> T>(self, default: F) -> T { default() }
+        }
+        impl<T> FooBuilder_Optional<T> for (T,) {
+            fn into_value<F: FnOnce() -> T>(self, _: F) -> T { self.0 }
+        })"));
+}
+
+TEST(Driver, OrderOfItemsAndNames) {
+    std::string out = expand("pub struct Foo { x: u8, #[builder(default)] y: String }");
+    size_t builder = out.find("fn builder");
+    size_t trait = out.find("pub trait FooBuilder_Optional");
+    size_t setter_x = out.find("pub fn x");
+    size_t setter_y = out.find("pub fn y");
+    size_t missing = out.find("FooBuilder_Error_Missing_required_field_x");
+    size_t build = out.find(flat_source("pub fn build(self) -> Foo"));
+    EXPECT_LT(builder, trait);
+    EXPECT_LT(trait, setter_x);
+    EXPECT_LT(setter_x, setter_y);
+    EXPECT_LT(setter_y, missing);
+    EXPECT_LT(missing, build);
+    EXPECT_NE(build, std::string::npos);
+    EXPECT_EQ(out.find("Missing_required_field_y"), std::string::npos);
+    Model raw("struct r#match { x: u8 }");
+    EXPECT_EQ(raw.info->builder_name.text, "matchBuilder");
+    EXPECT_EQ(raw.info->helper_trait_name.text, "matchBuilder_Optional");
+}
+
+}  // namespace
+}  // namespace stepforge::testing
