@@ -57,7 +57,7 @@ struct Problem {
 };
 
 struct FileResult {
-    size_t items = 0, exprs = 0, templates = 0;
+    size_t items = 0, exprs = 0, left_out = 0;
     std::vector<Problem> problems;
     std::string dump;
 };
@@ -179,7 +179,7 @@ FileResult check_file(const fs::path& path, const std::string& shown, bool dump)
     }
     const auto& toks = lexed->toks;
     corpus::ScanResult scanned = corpus::scan(toks);
-    r.templates = scanned.templates;
+    r.left_out = scanned.left_out;
     for (const Candidate& c : scanned.candidates) {
         syntax::TokenStream ts;
         ts.toks.assign(toks.begin() + c.begin, toks.begin() + c.end);
@@ -290,12 +290,12 @@ int main(int argc, char** argv) {
         });
     for (auto& t : pool) t.join();
 
-    size_t items = 0, exprs = 0, templates = 0, listed = 0, unexpected = 0;
+    size_t items = 0, exprs = 0, left_out = 0, listed = 0, unexpected = 0;
     for (auto& r : results) {
         std::fputs(r.dump.c_str(), stdout);
         items += r.items;
         exprs += r.exprs;
-        templates += r.templates;
+        left_out += r.left_out;
         for (auto& p : r.problems) {
             std::string key = key_of(p);
             // A file entry allows its lexing failure only.
@@ -319,8 +319,9 @@ int main(int argc, char** argv) {
         if (!used) std::printf("note: unstable.txt entry %s matched no failure (fixed? remove it)\n", key.c_str());
 
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("corpus: %zu crates, %zu files, %zu items, %zu expressions checked (%zu macro templates left out)\n",
-                dirs.size(), files.size(), items, exprs, templates);
+    std::printf("corpus: %zu crates, %zu files, %zu items, %zu expressions checked "
+                "(%zu macro templates and macro-language inputs left out)\n",
+                dirs.size(), files.size(), items, exprs, left_out);
     std::printf("corpus: %zu failures: %zu listed in unstable.txt, %zu unexpected (%.2fs, %u jobs)\n", listed + unexpected,
                 listed, unexpected, secs, jobs);
     return unexpected || !allowed.errors.empty() ? 1 : 0;

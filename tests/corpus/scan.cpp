@@ -40,7 +40,7 @@ public:
             else if (tok.is_ident("const") || tok.is_ident("static")) c = const_static(i);
             else if (tok.is_ident("let")) c = let(i);
             if (c) {
-                if (is_template(c->begin, c->end)) ++out.templates;
+                if (c->end == c->begin || is_template(c->begin, c->end)) ++out.left_out;
                 else out.candidates.push_back(*c);
             }
             ++i;
@@ -116,6 +116,10 @@ private:
         if (name >= end || !t_[name].is_ident()) return std::nullopt;
         uint32_t b = extend_back(k, true);
         if (!at_boundary(b)) return std::nullopt;
+        // `struct Name: Base {...}` is a macro's own language: an empty
+        // candidate records it as left out.
+        uint32_t after = next(name, end);
+        if (after < end && t_[after].is_punct(':') && !t_[after].joint()) return Candidate{CandidateKind::Item, b, b, k};
         int angle = 0;
         for (uint32_t i = next(name, end); i < end; i = next(i, end)) {
             const Token& t = t_[i];

@@ -11,13 +11,13 @@
 namespace {
 
 // Each candidate as "I: tokens" or "E: tokens".
-std::vector<std::string> candidates(const std::string& src, size_t* templates = nullptr) {
+std::vector<std::string> candidates(const std::string& src, size_t* left_out = nullptr) {
     auto lexed = syntax::lex(src);
     EXPECT_TRUE(lexed.ok()) << src;
     if (!lexed) return {};
     const auto& toks = lexed->toks;
     auto r = corpus::scan(toks);
-    if (templates) *templates = r.templates;
+    if (left_out) *left_out = r.left_out;
     std::vector<std::string> out;
     for (auto& c : r.candidates)
         out.push_back(std::string(c.kind == corpus::CandidateKind::Item ? "I: " : "E: ") +
@@ -82,12 +82,14 @@ TEST(CorpusScan, NestedInitializersAreEachFound) {
 }
 
 TEST(CorpusScan, MacroTemplatesAreLeftOut) {
-    size_t templates = 0;
-    EXPECT_EQ(candidates("macro_rules! m { ($v:vis) => { $v struct S; let x = 1; } }", &templates), V({}));
-    EXPECT_EQ(templates, 0u);
-    EXPECT_EQ(candidates("quote! { struct S { f: #ty } let x = #y; enum E { #(#v),* } } f! { let a = $b; }", &templates),
+    size_t left_out = 0;
+    EXPECT_EQ(candidates("macro_rules! m { ($v:vis) => { $v struct S; let x = 1; } }", &left_out), V({}));
+    EXPECT_EQ(left_out, 0u);
+    EXPECT_EQ(candidates("quote! { struct S { f: #ty } let x = #y; enum E { #(#v),* } } f! { let a = $b; }", &left_out),
               V({}));
-    EXPECT_EQ(templates, 4u);
+    EXPECT_EQ(left_out, 4u);
+    EXPECT_EQ(candidates("bitflags! { pub struct Flags: u32 { const A = 1; } }", &left_out), V({}));
+    EXPECT_EQ(left_out, 1u);
     // Plain Rust in a macro's input is checked.
     EXPECT_EQ(candidates("thread_local! { static K: u8 = 1; } parse_quote! { #[a] struct S; }"),
               (V({"E: 1", "I: #[a] struct S;"})));
