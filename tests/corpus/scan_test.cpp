@@ -1,10 +1,11 @@
-// The candidate scan on fixtures: which tokens it hands to the item and
-// expression parsers, and what it must leave alone.
+// The corpus checker on fixtures: which tokens the scan hands to the item
+// and expression parsers, what it leaves alone, and the round-trip compare.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "roundtrip.h"
 #include "scan.h"
 #include "syntax/lexer.h"
 
@@ -93,6 +94,36 @@ TEST(CorpusScan, MacroTemplatesAreLeftOut) {
     // Plain Rust in a macro's input is checked.
     EXPECT_EQ(candidates("thread_local! { static K: u8 = 1; } parse_quote! { #[a] struct S; }"),
               (V({"E: 1", "I: #[a] struct S;"})));
+}
+
+}  // namespace
+
+namespace {
+
+syntax::TokenStream lexed(const std::string& src) {
+    auto r = syntax::lex(src);
+    EXPECT_TRUE(r.ok()) << src;
+    return r ? *r : syntax::TokenStream{};
+}
+
+TEST(CorpusRoundTrip, CompareSeesSpacingLengthsAndCount) {
+    EXPECT_FALSE(corpus::compare(lexed("(a, [b]) + c"), lexed("(a, [b]) + c")));
+    EXPECT_TRUE(corpus::compare(lexed("a += b"), lexed("a + = b")));   // spacing
+    EXPECT_TRUE(corpus::compare(lexed("f(a, b)"), lexed("f(a, b,)")));  // group length
+    EXPECT_TRUE(corpus::compare(lexed("f(a)"), lexed("f[a]")));         // delimiter
+    EXPECT_TRUE(corpus::compare(lexed("a + b"), lexed("a + b c")));     // count
+    // The last token's spacing depends on what followed it in the file.
+    syntax::TokenStream range = lexed("x..;");
+    range.toks.pop_back();
+    EXPECT_FALSE(corpus::compare(range, lexed("x..")));
+}
+
+TEST(CorpusRoundTrip, ParsedNodesPrintBackToTheirTokens) {
+    EXPECT_FALSE(corpus::check_item(lexed("#[a] pub struct S<T: Fn() -> u8> where T: Copy { f: T }")));
+    EXPECT_FALSE(corpus::check_expr(lexed("if a { b } else { c.d(e)? }")));
+    auto bad = corpus::check_expr(lexed("a +"));
+    ASSERT_TRUE(bad);
+    EXPECT_NE(bad->message.find("expression"), std::string::npos);
 }
 
 }  // namespace
