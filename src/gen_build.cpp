@@ -33,7 +33,7 @@ TokenStream StructInfo::build_method_impl() const {
         for (const FieldInfo& f : included_fields()) {
             if (!f.has_default()) continue;
             GenericParam p = f.generic_ty_param();
-            bound.render(p.bounds, {{"helper_trait", helper_trait}, {"ty", to_tokens(*f.field_type)}});
+            bound.render(p.bounds, {{"helper_trait", helper_trait}, {"ty", type_tokens(*f.field_type)}});
             g.params.insert(at, std::move(p));
         }
     });
@@ -43,7 +43,7 @@ TokenStream StructInfo::build_method_impl() const {
     std::vector<Type> slots;
     std::vector<TokenStream> destructure;
     for (const FieldInfo& f : included_fields()) {
-        slots.push_back(f.has_default() ? f.type_ident() : f.tuplized_type_ty_param());
+        slots.push_back(f.has_default() ? f.type_ident() : set_slot(f));
         destructure.push_back(to_tokens(*f.name));
     }
     Type tuple = type_tuple(std::move(slots));
@@ -68,11 +68,11 @@ TokenStream StructInfo::build_method_impl() const {
         if (!f.has_default()) {
             take_set.render(let, {{"field", field}});
         } else if (!f.is_included()) {
-            take_default.render(let, {{"field", field}, {"default", to_tokens(*f.options.default_)}});
+            take_default.render(let, {{"field", field}, {"default", expr_tokens(*f.options.default_)}});
         } else {
             take_either.render(let, {{"field", field},
                                      {"helper_trait", helper_trait},
-                                     {"default", to_tokens(*f.options.default_)}});
+                                     {"default", expr_tokens(*f.options.default_)}});
         }
         lets.push_back(std::move(let));
         field_list.push_back(std::move(field));

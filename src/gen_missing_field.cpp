@@ -33,7 +33,7 @@ Result<TokenStream> StructInfo::required_field_impl(const FieldInfo& field) cons
             if (f.ordinal == field.ordinal) {
                 slots.elems.push_back(empty_type());
             } else if (!f.has_default() && f.ordinal < field.ordinal) {
-                slots.elems.push_back(f.tuplized_type_ty_param());
+                slots.elems.push_back(set_slot(f));
             } else {
                 g.params.insert(at, f.generic_ty_param());
                 slots.elems.push_back(f.type_ident());

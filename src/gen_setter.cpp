@@ -61,7 +61,7 @@ Result<TokenStream> StructInfo::field_impl(const FieldInfo& field) const {
         for (const FieldInfo& other : included_fields()) {
             if (other.ordinal == field.ordinal) {
                 source.elems.push_back(empty_type());
-                target.elems.push_back(field.tuplized_type_ty_param());
+                target.elems.push_back(set_slot(field));
                 destructuring.push_back(TokenStream{});
                 destructuring.back().ident("_");
             } else {
@@ -93,10 +93,10 @@ Result<TokenStream> StructInfo::field_impl(const FieldInfo& field) const {
     TokenStream name = to_tokens(*field.name);
     TokenStream param_type, arg_expr;
     if (setter.auto_into) {
-        into_type.render(param_type, {{"ty", to_tokens(*arg_type)}});
+        into_type.render(param_type, {{"ty", type_tokens(*arg_type)}});
         into_expr.render(arg_expr, {{"name", name}});
     } else {
-        print(*arg_type, param_type);
+        param_type = type_tokens(*arg_type);
         arg_expr = name;
     }
 
@@ -107,9 +107,9 @@ Result<TokenStream> StructInfo::field_impl(const FieldInfo& field) const {
         for (size_t i = 0; i < setter.transform->params.size(); ++i) {
             if (i) params.punct(',');
             const auto& [pat, ty] = setter.transform->params[i];
-            typed_param.render(params, {{"pat", to_tokens(pat)}, {"ty", to_tokens(ty)}});
+            typed_param.render(params, {{"pat", pat_tokens(pat)}, {"ty", type_tokens(ty)}});
         }
-        block.render(value, {{"body", to_tokens(setter.transform->body)}});
+        block.render(value, {{"body", expr_tokens(setter.transform->body)}});
     } else {
         typed_param.render(params, {{"pat", name}, {"ty", param_type}});
         if (setter.strip_option)

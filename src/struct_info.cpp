@@ -1,6 +1,7 @@
 // The struct model and the struct-level options.
 #include "struct_info.h"
 
+#include "../syntax/print.h"
 #include "util.h"
 
 namespace stepforge {
@@ -63,6 +64,10 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const std::vector<F
     info.field_infos.reserve(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
         TRY_ASSIGN(FieldInfo f, FieldInfo::new_(i, fields[i], info.type_options.field_defaults));
+        // Its guard would clash with the builder's own `build` methods.
+        if (f.is_included() && strip_raw_ident_prefix(f.name->text) == "build")
+            return Error("field name `build` conflicts with the builder's `build` method; rename the field",
+                         f.name->span);
         info.field_infos.push_back(std::move(f));
     }
     info.visibility = &item.vis;
@@ -70,7 +75,28 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const std::vector<F
     info.generics = &item.generics;
     info.builder_name = Ident{builder, Span::call_site()};
     info.helper_trait_name = Ident{builder + "_Optional", Span::call_site()};
+    print(item.ident, info.self_type);
+    info.self_expr = info.self_type;
+    if (!item.generics.params.empty()) {
+        TokenStream args;
+        print_generics_type_args(item.generics, args);
+        info.self_type.append(args);
+        info.self_expr.puncts("::");
+        info.self_expr.append(args);
+    }
     return info;
+}
+
+TokenStream StructInfo::type_tokens(const Type& t) const { return replace_self(to_tokens(t), self_type, false); }
+
+TokenStream StructInfo::expr_tokens(const Expr& e) const { return replace_self(to_tokens(e), self_expr, true); }
+
+TokenStream StructInfo::pat_tokens(const Pat& p) const { return replace_self(to_tokens(p), self_expr, true); }
+
+Type StructInfo::set_slot(const FieldInfo& f) const {
+    Type inner;
+    inner.tokens = Tokens::own(type_tokens(*f.field_type));
+    return type_tuple({std::move(inner)});
 }
 
 std::vector<TokenStream> StructInfo::struct_args() const {

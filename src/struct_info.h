@@ -79,6 +79,16 @@ struct StructInfo {
     syntax::Result<syntax::TokenStream> required_field_impl(const FieldInfo& field) const;
     syntax::TokenStream build_method_impl() const;
 
+    // What `Self` in the user's field types, defaults and transforms is
+    // emitted as: the struct's type, with a turbofish in expressions.
+    syntax::TokenStream self_type;
+    syntax::TokenStream self_expr;
+    syntax::TokenStream type_tokens(const syntax::Type& t) const;
+    syntax::TokenStream expr_tokens(const syntax::Expr& e) const;
+    syntax::TokenStream pat_tokens(const syntax::Pat& p) const;
+    // The set slot `(T,)` of a field, as emitted.
+    syntax::Type set_slot(const FieldInfo& f) const;
+
     // Shared by the generators: the struct's parameters as arguments
     // (lifetimes as `'a`, type and const parameters by name), in order.
     std::vector<syntax::TokenStream> struct_args() const;

@@ -79,3 +79,75 @@ void print_args_joined(const std::vector<TokenStream>& args, TokenStream& out) {
 }
 
 }  // namespace stepforge
+
+namespace stepforge {
+
+namespace {
+
+bool mentions_self(const TokenStream& ts) {
+    for (const Token& t : ts.toks)
+        if (t.is_ident("Self")) return true;
+    return false;
+}
+
+// Index past the nested item starting with the keyword at `i`, or `i` when
+// the keyword does not start an item here.
+size_t nested_item_end(const std::vector<Token>& t, size_t i, size_t end, bool expr) {
+    const std::string& kw = t[i].text;
+    bool named = i + 1 < end && t[i + 1].is_ident();
+    bool item = (kw == "impl" && expr) || ((kw == "fn" || kw == "struct" || kw == "enum" || kw == "union" ||
+                                            kw == "trait" || kw == "mod") && named);
+    if (!item) return i;
+    // The item ends with its first brace group, or a `;` before one.
+    for (size_t j = i + 1; j < end; j = t[j].tree_end(j)) {
+        if (t[j].is_group(Delimiter::Brace)) return t[j].tree_end(j);
+        if (t[j].is_punct(';')) return j + 1;
+    }
+    return end;
+}
+
+}  // namespace
+
+TokenStream replace_self(const TokenStream& tokens, const TokenStream& replacement, bool expr) {
+    if (!mentions_self(tokens)) return tokens;
+    const std::vector<Token>& in = tokens.toks;
+    TokenStream out;
+    out.toks.reserve(in.size() + replacement.size());
+    std::vector<std::pair<size_t, size_t>> open;  // (input end, output handle)
+    auto close_to = [&](size_t i) {
+        while (!open.empty() && open.back().first <= i) {
+            out.close_group(open.back().second);
+            open.pop_back();
+        }
+    };
+    for (size_t i = 0; i < in.size();) {
+        close_to(i);
+        const Token& t = in[i];
+        if (t.is_ident()) {
+            size_t skip = nested_item_end(in, i, open.empty() ? in.size() : open.back().first, expr);
+            if (skip != i) {
+                out.append(in.data() + i, in.data() + skip);
+                i = skip;
+                continue;
+            }
+            if (t.is_ident("Self")) {
+                for (Token r : replacement.toks) {
+                    r.span = t.span;
+                    out.toks.push_back(std::move(r));
+                }
+                ++i;
+                continue;
+            }
+        }
+        if (t.is_group()) {
+            open.push_back({t.tree_end(i), out.open_group(t.delim, t.span)});
+        } else {
+            out.toks.push_back(t);
+        }
+        ++i;
+    }
+    close_to(in.size());
+    return out;
+}
+
+}  // namespace stepforge

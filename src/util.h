@@ -42,6 +42,13 @@ syntax::AngleArgs modify_types_generics_hack(const syntax::TokenStream& ty_gener
 // an error for any other argument shape.
 syntax::Status builder_attr_items(const syntax::Attribute& attr, std::vector<syntax::Expr>& items);
 
+// `tokens` with every `Self` that names the deriving type replaced by
+// `replacement` (spanned like the `Self` it replaces). `Self` inside a nested
+// item (`fn name`, `impl`, `struct`, `enum`, `union`, `trait`, `mod`) keeps
+// its own meaning there and is left alone; `expr` says whether the tokens
+// are an expression or pattern (where `impl` can only start an item).
+syntax::TokenStream replace_self(const syntax::TokenStream& tokens, const syntax::TokenStream& replacement, bool expr);
+
 // An error spanned on a node's tokens.
 syntax::Error spanned_error(const syntax::Tokens& tokens, std::string message);
 

@@ -81,3 +81,32 @@ inline std::string expand(const std::string& rust) {
 }
 
 }  // namespace stepforge::testing
+
+namespace stepforge::testing {
+
+// One message of an expansion's compile errors, with the source text from
+// its start span to its end span.
+struct Diagnostic {
+    std::string message;
+    std::string at;
+};
+
+inline std::vector<Diagnostic> diagnostics(const std::string& rust) {
+    syntax::SpanTable table;
+    auto ts = syntax::lex(rust, &table);
+    if (!ts) return {{"<lex error: " + ts.error().message() + ">", ""}};
+    syntax::TokenStream out = derive_stepforge(std::move(ts).value());
+    std::vector<Diagnostic> diags;
+    const auto& t = out.toks;
+    for (size_t i = 0; i + 3 < t.size(); ++i) {
+        if (!t[i].is_ident("compile_error")) continue;
+        auto msg = syntax::string_literal_value(t[i + 3].text);
+        const auto* lo = table.find(t[i].span);
+        const auto* hi = table.find(t[i + 3].span);
+        std::string at = lo && hi && hi->hi >= lo->lo ? rust.substr(lo->lo, hi->hi - lo->lo) : "<call site>";
+        diags.push_back({msg.value_or("?"), at});
+    }
+    return diags;
+}
+
+}  // namespace stepforge::testing

@@ -1,0 +1,198 @@
+//! Builders on structs of every shape the derive accepts, built by rustc and run.
+#![deny(warnings)]
+
+use stepforge::Stepforge;
+
+#[derive(Stepforge, Debug, PartialEq)]
+struct Plain {
+    a: i32,
+    b: String,
+    c: bool,
+}
+
+#[test]
+fn setters_in_every_order() {
+    let want = Plain { a: 1, b: "x".into(), c: true };
+    assert_eq!(Plain::builder().a(1).b("x".into()).c(true).build(), want);
+    assert_eq!(Plain::builder().c(true).a(1).b("x".into()).build(), want);
+    assert_eq!(Plain::builder().b("x".into()).c(true).a(1).build(), want);
+    assert_eq!(Plain::builder().c(true).b("x".into()).a(1).build(), want);
+}
+
+#[test]
+fn half_built_builder_clones() {
+    let half = Plain::builder().a(7);
+    let one = half.clone().b("one".into()).c(false).build();
+    let two = half.b("two".into()).c(true).build();
+    assert_eq!(one, Plain { a: 7, b: "one".into(), c: false });
+    assert_eq!(two, Plain { a: 7, b: "two".into(), c: true });
+}
+
+#[derive(Stepforge, Debug, PartialEq)]
+struct Empty {}
+
+#[test]
+fn empty_struct() {
+    assert_eq!(Empty::builder().build(), Empty {});
+}
+
+#[derive(Stepforge, Debug, PartialEq)]
+struct OnlyLifetimes<'a, 'b: 'a> {
+    x: &'a str,
+    y: &'b [u8],
+}
+
+#[derive(Stepforge, Debug, PartialEq)]
+struct Mixed<'a, T: Clone + 'a, U = u8, const N: usize = 2>
+where
+    T: std::fmt::Debug,
+{
+    r: &'a T,
+    u: U,
+    arr: [T; N],
+}
+
+#[derive(Stepforge, Debug, PartialEq)]
+struct TrailingComma<'a, T,> {
+    v: &'a T,
+}
+
+#[test]
+fn generic_structs() {
+    let s = String::from("hi");
+    let bytes = [1u8, 2];
+    let o = OnlyLifetimes::builder().y(&bytes).x(&s).build();
+    assert_eq!(o, OnlyLifetimes { x: "hi", y: &[1, 2] });
+
+    let t = 5i64;
+    let m: Mixed<'_, i64> = Mixed::builder().arr([1, 2]).u(3).r(&t).build();
+    assert_eq!(m, Mixed { r: &5, u: 3u8, arr: [1, 2] });
+    let m3 = Mixed::<i64, &str, 3>::builder().r(&t).u("u").arr([0; 3]).build();
+    assert_eq!(m3.arr.len(), 3);
+
+    let v = 'c';
+    assert_eq!(TrailingComma::builder().v(&v).build().v, &'c');
+}
+
+#[derive(Stepforge, Debug, PartialEq)]
+#[allow(non_camel_case_types)]
+struct r#Raw {
+    r#type: u8,
+    r#match: bool,
+}
+
+#[test]
+fn raw_identifiers() {
+    let r = Raw::builder().r#match(true).r#type(3).build();
+    assert_eq!(r, r#Raw { r#type: 3, r#match: true });
+    let _: RawBuilder<((u8,), (bool,))> = Raw::builder().r#type(1).r#match(false);
+}
+
+mod shapes {
+    use stepforge::Stepforge;
+
+    #[derive(Stepforge)]
+    pub struct Public {
+        pub a: u8,
+    }
+
+    #[derive(Stepforge)]
+    pub(crate) struct Crate {
+        pub(crate) a: u8,
+    }
+
+    #[derive(Stepforge)]
+    struct Private {
+        a: u8,
+    }
+
+    #[derive(Stepforge)]
+    pub struct Second {
+        pub b: u8,
+    }
+
+    pub fn private_value() -> u8 {
+        Private::builder().a(4).build().a
+    }
+}
+
+#[test]
+fn visibilities_and_two_derives_in_one_module() {
+    assert_eq!(shapes::Public::builder().a(1).build().a, 1);
+    assert_eq!(shapes::Crate::builder().a(2).build().a, 2);
+    assert_eq!(shapes::Second::builder().b(3).build().b, 3);
+    assert_eq!(shapes::private_value(), 4);
+}
+
+trait Shape {
+    type Unit;
+}
+struct Metric;
+impl Shape for Metric {
+    type Unit = f64;
+}
+
+#[derive(Stepforge)]
+struct FieldKinds<'a> {
+    reference: &'a mut Vec<u8>,
+    object: Box<dyn Fn(u8) -> u8 + Send + 'a>,
+    function: fn(&str) -> usize,
+    array: [[u8; 2]; 3],
+    tuple: (u8, (char, &'static str)),
+    qualified: <Metric as Shape>::Unit,
+    slice: &'a [std::collections::HashMap<String, Vec<Option<u8>>>],
+    pointer: *const u8,
+    unsafe_extern: Option<unsafe extern "C" fn(i32, ...) -> i32>,
+    hrtb: for<'x> fn(&'x u8) -> &'x u8,
+    never_fn: fn() -> !,
+    nested_generic: Vec<Vec<Vec<u8>>>,
+}
+
+fn id(x: &u8) -> &u8 {
+    x
+}
+
+fn never() -> ! {
+    panic!()
+}
+
+#[test]
+fn field_types_of_every_kind() {
+    let mut buf = vec![1];
+    let k = FieldKinds::builder()
+        .reference(&mut buf)
+        .object(Box::new(|x| x + 1))
+        .function(str::len)
+        .array([[0; 2]; 3])
+        .tuple((1, ('a', "b")))
+        .qualified(2.5)
+        .slice(&[])
+        .pointer(std::ptr::null())
+        .unsafe_extern(None)
+        .hrtb(id)
+        .never_fn(never)
+        .nested_generic(vec![vec![vec![9]]])
+        .build();
+    k.reference.push(2);
+    assert_eq!((k.object)(1), 2);
+    assert_eq!((k.function)("abc"), 3);
+    assert_eq!(k.qualified, 2.5);
+    assert_eq!(k.nested_generic[0][0][0], 9);
+    assert_eq!(buf, vec![1, 2]);
+}
+
+macro_rules! declare {
+    ($vis:vis struct $name:ident <$lt:lifetime, $t:ident> { $($field:ident : $ty:ty),* $(,)? }) => {
+        #[derive(Stepforge, Debug, PartialEq)]
+        $vis struct $name<$lt, $t> { $($field: $ty),* }
+    };
+}
+
+declare!(pub struct FromMacro<'a, T> { first: &'a T, second: Vec<T>, third: Option<u8> });
+
+#[test]
+fn struct_written_by_a_macro() {
+    let one = 1u32;
+    let m = FromMacro::builder().third(None).first(&one).second(vec![2]).build();
+    assert_eq!(m, FromMacro { first: &1, second: vec![2], third: None });
+}

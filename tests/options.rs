@@ -1,0 +1,133 @@
+//! The effect of every `#[builder(...)]` option in a working program.
+#![deny(warnings)]
+
+use std::cell::Cell;
+
+use stepforge::Stepforge;
+
+thread_local! {
+    static EVALUATED: Cell<u32> = const { Cell::new(0) };
+}
+
+fn counted(v: u32) -> u32 {
+    EVALUATED.with(|c| c.set(c.get() + 1));
+    v
+}
+
+#[derive(Stepforge, Debug, PartialEq)]
+struct Defaults {
+    a: u32,
+    #[builder(default)]
+    b: String,
+    #[builder(default = a + 1)]
+    c: u32,
+    #[builder(default_code = "vec![a, c]")]
+    d: Vec<u32>,
+    #[builder(default = counted(9))]
+    e: u32,
+}
+
+#[test]
+fn defaults_use_earlier_fields_and_run_only_when_unset() {
+    EVALUATED.with(|c| c.set(0));
+    let v = Defaults::builder().a(1).build();
+    assert_eq!(v, Defaults { a: 1, b: String::new(), c: 2, d: vec![1, 2], e: 9 });
+    assert_eq!(EVALUATED.with(|c| c.get()), 1);
+    let set = Defaults::builder().e(5).c(10).a(1).b("b".into()).d(vec![]).build();
+    assert_eq!(set, Defaults { a: 1, b: "b".into(), c: 10, d: vec![], e: 5 });
+    assert_eq!(EVALUATED.with(|c| c.get()), 1);
+}
+
+#[derive(Stepforge, Debug, PartialEq)]
+#[builder(field_defaults(default, setter(into)))]
+struct FieldDefaults {
+    name: String,
+    #[builder(!default)]
+    required: u8,
+    #[builder(setter(!auto_into))]
+    plain: Vec<u8>,
+    #[builder(default = 7, setter(skip))]
+    hidden: u8,
+}
+
+#[test]
+fn field_defaults_and_their_overrides() {
+    let v = FieldDefaults::builder().required(1).name("n").build();
+    assert_eq!(v, FieldDefaults { name: "n".into(), required: 1, plain: vec![], hidden: 7 });
+    let w = FieldDefaults::builder().plain(vec![1]).required(2).build();
+    assert_eq!(w.plain, vec![1]);
+    assert_eq!(w.hidden, 7);
+}
+
+#[derive(Stepforge, Debug, PartialEq)]
+struct Setters {
+    #[builder(setter(strip_option))]
+    opt: Option<u8>,
+    #[builder(default, setter(strip_option, into))]
+    opt_into: std::option::Option<String>,
+    #[builder(setter(strip_bool))]
+    flag: bool,
+    #[builder(setter(transform = |x: i32, y: i32| (x * 10 + y) as u64))]
+    combined: u64,
+    #[builder(setter(transform = |(a, b): (u8, u8), Wrapper(c): Wrapper| [a, b, c]))]
+    destructured: [u8; 3],
+    #[builder(default, setter(transform = || "fixed".to_string()))]
+    no_params: String,
+    #[builder(setter(doc = "Sets the documented field.", into))]
+    documented: String,
+    #[builder(setter(into, !auto_into, !doc, !skip, !strip_option, !strip_bool))]
+    negated: u8,
+}
+
+struct Wrapper(u8);
+
+#[test]
+fn setter_shapes() {
+    let v = Setters::builder()
+        .opt(3)
+        .flag()
+        .combined(4, 2)
+        .destructured((1, 2), Wrapper(3))
+        .documented("doc")
+        .negated(5)
+        .build();
+    assert_eq!(
+        v,
+        Setters {
+            opt: Some(3),
+            opt_into: None,
+            flag: true,
+            combined: 42,
+            destructured: [1, 2, 3],
+            no_params: String::new(),
+            documented: "doc".into(),
+            negated: 5,
+        }
+    );
+    let w = Setters::builder()
+        .opt(1)
+        .opt_into("s")
+        .no_params()
+        .combined(0, 0)
+        .destructured((0, 0), Wrapper(0))
+        .documented(String::from("d"))
+        .negated(0)
+        .build();
+    assert!(!w.flag);
+    assert_eq!(w.opt_into.as_deref(), Some("s"));
+    assert_eq!(w.no_params, "fixed");
+}
+
+/// A documented builder.
+#[derive(Stepforge)]
+#[builder(doc, builder_method_doc = "Starts building.", build_method_doc = "Finishes.")]
+#[builder(builder_type_doc = "The builder.")]
+pub struct Documented {
+    /// The value.
+    pub value: u8,
+}
+
+#[test]
+fn struct_documentation_options_compile() {
+    assert_eq!(Documented::builder().value(1).build().value, 1);
+}

@@ -1,0 +1,115 @@
+// Type and generics utilities.
+#include <gtest/gtest.h>
+
+#include "derive_fixture.h"
+#include "src/util.h"
+#include "syntax/print.h"
+
+namespace stepforge::testing {
+namespace {
+
+using namespace syntax;
+
+Type parsed_type(const char* src) { return *parse_type(*lex(src)); }
+
+TEST(Util, TupleTypes) {
+    EXPECT_EQ(flat(to_tokens(type_tuple({}))), "( )");
+    EXPECT_EQ(flat(to_tokens(type_tuple({parsed_type("u8")}))), "( u8 , )");
+    EXPECT_EQ(flat(to_tokens(type_tuple({parsed_type("u8"), parsed_type("(String,)"), ident_to_type({"__b", {}})}))),
+              flat_source("(u8, (String,), __b,)"));
+    EXPECT_EQ(flat(to_tokens(empty_type())), "( )");
+    Type t = empty_type_tuple();
+    t.elems.push_back(parsed_type("u8"));
+    EXPECT_EQ(flat(to_tokens(t)), flat_source("(u8,)"));
+    EXPECT_EQ(flat(to_tokens(ident_to_type({"r#type", {}}))), "r#type");
+}
+
+TEST(Util, SingleStrings) {
+    const std::pair<const char*, const char*> paths[] = {
+        {"skip", "skip"}, {"::skip", nullptr}, {"a::skip", nullptr}, {"skip::<T>", nullptr},
+        {"skip::<>", nullptr}, {"r#skip", "r#skip"},
+    };
+    for (auto [src, want] : paths) {
+        auto e = parse_expr(*lex(src));
+        ASSERT_TRUE(e.ok()) << src << ": " << e.error().message();
+        auto got = expr_to_single_string(*e);
+        EXPECT_EQ(got.has_value(), want != nullptr) << src;
+        if (got && want) EXPECT_EQ(*got, want);
+    }
+    auto fn = parse_type(*lex("Fn()"));
+    ASSERT_TRUE(fn.ok());
+    EXPECT_FALSE(path_to_single_string(fn->path));
+    for (const char* src : {"\"into\"", "(into)", "!into", "into()"}) {
+        auto e = parse_expr(*lex(src));
+        ASSERT_TRUE(e.ok()) << src;
+        EXPECT_FALSE(expr_to_single_string(*e)) << src;
+    }
+}
+
+TEST(Util, StripRawPrefix) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"r#match", "match"}, {"match", "match"}, {"r#r#x", "r#x"}, {"r#", ""}, {"xr#y", "xr#y"},
+    };
+    for (auto [in, want] : cases) EXPECT_EQ(strip_raw_ident_prefix(in), want);
+}
+
+TEST(Util, ModifyGenericsCopiesAndInsertsAfterLifetimes) {
+    Model m("struct Foo<'a, 'b, T> where T: Copy { x: &'a &'b T }");
+    ASSERT_TRUE(m.info) << m.error;
+    Generics g = m.info->modify_generics([](Generics& g) {
+        size_t at = g.lifetime_count();
+        for (const char* name : {"X", "Y"}) {
+            GenericParam p;
+            p.ident = Ident{name, {}};
+            g.params.insert(at, p);
+        }
+    });
+    TokenStream out, original;
+    print_generics_impl(g, out);
+    print_where_clause(g, out);
+    print_generics_impl(*m.info->generics, original);
+    EXPECT_EQ(flat(out), flat_source("<'a, 'b, Y, X, T> where T: Copy"));
+    EXPECT_EQ(flat(original), flat_source("<'a, 'b, T>"));
+}
+
+TEST(Util, TypesGenericsHackCommas) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"struct Foo { x: u8 }", "<((),)>"},
+        {"struct Foo<'a, T, const N: usize> { x: u8 }", "<'a, ((),), T, N>"},
+        {"struct Foo<'a> { x: u8 }", "<'a, ((),),>"},
+        {"struct Foo<'a, T,> { x: u8 }", "<'a, ((),), T,>"},
+    };
+    for (auto [src, want] : cases) {
+        Model m(src);
+        ASSERT_TRUE(m.info) << m.error;
+        TokenStream ty;
+        print_generics_type_args(*m.info->generics, ty);
+        AngleArgs args = modify_types_generics_hack(ty, [](AngleArgs& a) {
+            a.args.insert(0, type_argument(type_tuple({empty_type()})));
+        });
+        EXPECT_EQ(flat(to_tokens(args)), flat_source(want)) << src;
+    }
+}
+
+TEST(Util, ReplaceSelf) {
+    TokenStream port = *lex("Port<T>");
+    const std::pair<const char*, const char*> types[] = {
+        {"Option<Box<Self>>", "Option<Box<Port<T>>>"},
+        {"Vec<Self>", "Vec<Port<T>>"},
+        {"u8", "u8"},
+        {"fn(Self) -> Self", "fn(Port<T>) -> Port<T>"},
+    };
+    for (auto [in, want] : types) EXPECT_EQ(flat(replace_self(*lex(in), port, false)), flat_source(want)) << in;
+    TokenStream turbofish = *lex("Port::<T>");
+    const std::pair<const char*, const char*> exprs[] = {
+        {"Self::DEFAULT", "Port::<T>::DEFAULT"},
+        {"Self { a: 1 }", "Port::<T> { a: 1 }"},
+        {"{ struct L; impl L { fn f() -> Self { L } } Self::new() }",
+         "{ struct L; impl L { fn f() -> Self { L } } Port::<T>::new() }"},
+        {"{ fn helper(x: Self) {} Self::X }", "{ fn helper(x: Self) {} Port::<T>::X }"},
+    };
+    for (auto [in, want] : exprs) EXPECT_EQ(flat(replace_self(*lex(in), turbofish, true)), flat_source(want)) << in;
+}
+
+}  // namespace
+}  // namespace stepforge::testing
