@@ -1,0 +1,118 @@
+//! The C ABI under malformed records, and the identifier checks that keep
+//! `Ident::new` from panicking. (The proc_macro API only works inside rustc;
+//! the conversions themselves are covered by the UI tests.)
+
+use super::*;
+
+fn record(kind: u8, flag: u8, span: u32, len: u32, text: &'static [u8]) -> SfToken {
+    SfToken { kind, flag, span, len, text: text.as_ptr(), text_len: text.len() }
+}
+
+/// The output of the core as (kind, flag, span, len, text) tuples.
+fn derive(records: &[SfToken]) -> Vec<(u8, u8, u32, u32, String)> {
+    let output = Output(unsafe { stepforge_derive(records.as_ptr(), records.len()) });
+    output
+        .records()
+        .iter()
+        .map(|r| (r.kind, r.flag, r.span, r.len, output_text(r).expect("UTF-8 output").to_string()))
+        .collect()
+}
+
+#[test]
+fn malformed_records_become_one_internal_error_at_the_call_site() {
+    let ident = |span| record(IDENT, 0, span, 0, b"x");
+    let group = |len| record(GROUP, 0, 1, len, b"");
+    let cases: Vec<(&str, Vec<SfToken>, &str)> = vec![
+        ("kind", vec![record(7, 0, 1, 0, b"x")], "token record 0: unknown kind"),
+        ("span", vec![ident(1), ident(3)], "token record 1: span id out of range"),
+        ("group past end", vec![group(2), ident(2)], "token record 0: group length past its enclosing group"),
+        ("nested group past parent", vec![group(1), group(1), ident(3)], "token record 1: group length past its enclosing group"),
+        ("len on leaf", vec![record(IDENT, 0, 1, 1, b"x"), ident(2)], "token record 0: length on a token that is not a group"),
+        ("delimiter", vec![record(GROUP, 4, 1, 0, b"")], "token record 0: delimiter out of range"),
+        ("spacing", vec![record(PUNCT, 2, 1, 0, b"+")], "token record 0: spacing out of range"),
+        ("two-char punct", vec![record(PUNCT, 0, 1, 0, b"::")], "token record 0: not a punctuation character"),
+        ("letter as punct", vec![record(PUNCT, 0, 1, 0, b"a")], "token record 0: not a punctuation character"),
+        ("empty ident", vec![record(IDENT, 0, 1, 0, b"")], "token record 0: empty text"),
+        ("flag on literal", vec![record(LITERAL, 1, 1, 0, b"1")], "token record 0: flag on an identifier or literal"),
+        ("bad UTF-8", vec![record(LITERAL, 0, 1, 0, b"\"\xff\"")], "token record 0: text is not UTF-8"),
+        ("surrogate", vec![record(IDENT, 0, 1, 0, b"\xed\xa0\x80")], "token record 0: text is not UTF-8"),
+        ("overlong", vec![record(IDENT, 0, 1, 0, b"\xc0\xaf")], "token record 0: text is not UTF-8"),
+        ("null text", vec![SfToken { text: std::ptr::null(), ..ident(1) }], "token record 0: null text"),
+    ];
+    for (name, records, what) in cases {
+        let expected = vec![
+            (IDENT, 0, 0, 0, "compile_error".to_string()),
+            (PUNCT, 0, 0, 0, "!".to_string()),
+            (GROUP, 1, 0, 1, String::new()),
+            (LITERAL, 0, 0, 0, format!("\"internal error in Stepforge: {what}\"")),
+        ];
+        assert_eq!(derive(&records), expected, "case `{name}`");
+    }
+}
+
+#[test]
+fn a_null_array_is_only_valid_when_empty() {
+    let out = unsafe { Output(stepforge_derive(std::ptr::null(), 3)) };
+    let texts: Vec<_> = out.records().iter().map(|r| output_text(r).unwrap().to_string()).collect();
+    assert_eq!(texts.last().map(String::as_str), Some("\"internal error in Stepforge: token record 0: null token array\""));
+    // Empty input reaches the parser, whatever it answers.
+    let out = unsafe { Output(stepforge_derive(std::ptr::null(), 0)) };
+    assert!(out.records().iter().all(|r| !output_text(r).unwrap().contains("internal error")));
+}
+
+#[test]
+fn well_formed_nesting_reaches_the_derive() {
+    // `struct S { a: (u8) }` with groups that end together.
+    let records = [
+        record(IDENT, 0, 1, 0, b"struct"),
+        record(IDENT, 0, 2, 0, b"S"),
+        record(GROUP, 1, 3, 4, b""),
+        record(IDENT, 0, 4, 0, b"a"),
+        record(PUNCT, 0, 5, 0, b":"),
+        record(GROUP, 0, 6, 1, b""),
+        record(IDENT, 0, 7, 0, b"u8"),
+    ];
+    for (_, _, span, _, text) in derive(&records) {
+        assert!(!text.contains("internal error"), "{text}");
+        assert!(span as usize <= records.len());
+    }
+}
+
+#[test]
+fn identifier_checks_match_what_proc_macro_accepts() {
+    for ok in ["a", "_", "_0", "Self", "fn", "größe", "変数", "a1_b"] {
+        assert!(is_ident(ok), "{ok}");
+    }
+    for bad in ["", "1a", "a-b", "a b", "'a", "$crate", "r#a", "\u{301}a"] {
+        assert!(!is_ident(bad), "{bad}");
+    }
+    for ok in ["fn", "type", "match", "a"] {
+        assert!(can_be_raw(ok), "{ok}");
+    }
+    for bad in ["_", "crate", "self", "super", "Self", "", "1"] {
+        assert!(!can_be_raw(bad), "{bad}");
+    }
+    assert_eq!(punct_char("+"), Some('+'));
+    assert_eq!(punct_char("'"), Some('\''));
+    for bad in ["", "++", "a", "(", "\\"] {
+        assert_eq!(punct_char(bad), None, "{bad}");
+    }
+}
+
+#[test]
+fn literal_shape_rejects_text_that_would_not_lex() {
+    let ok = [
+        "1", "-1", "1_000u64", "0x1F", "1.5e-3", "1e+9_f64", "\"\"", "\"a\\\"b\"", "\"\\\\\"", "'x'", "'\\''", "b'\\\\'",
+        "b\"x\"", "c\"x\"", "r\"x\"", "r#\"a\"b\"#", "br##\"x\"#\"##", "cr\"x\"", "\"x\"suffix", "'\u{1F600}'",
+    ];
+    for text in ok {
+        assert!(literal_shaped(text), "{text}");
+    }
+    let bad = [
+        "", "-", "\"", "\"abc", "\"a\\\"", "'", "'a", "b'", "r#\"x\"", "r#\"x\"#x#", "x\"a\"", "rb\"x\"", "r#x\"a\"#",
+        "true", "\"a\" \"b\"", "\"a\"-", "1 ", "1/2",
+    ];
+    for text in bad {
+        assert!(!literal_shaped(text), "{text}");
+    }
+}

@@ -1,0 +1,42 @@
+// Escape rules of Rust's quoted literals, shared by the lexer (which reports
+// what is wrong) and string_literal_value (which wants the value).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace syntax::lit {
+
+enum class Mode : uint8_t { Char, Byte, Str, ByteStr, CStr };
+
+// What is wrong with a literal body, with the byte range (within the body)
+// of the offending character or escape.
+struct Problem {
+    std::string message;
+    size_t lo = 0;
+    size_t hi = 0;
+};
+
+// Resolves the escapes of the body of a quoted literal (the text between
+// the quotes, valid UTF-8), appending the value to `out` when given: UTF-8
+// for Char/Str/CStr, raw bytes for Byte/ByteStr. Char and Byte bodies must
+// hold exactly one character. A CR LF pair counts as a newline, as rustc
+// reads sources with normalised line ends.
+std::optional<Problem> unescape(std::string_view body, Mode mode, std::string* out);
+
+// Checks the body of a raw literal (Str, ByteStr or CStr mode): no bare CR,
+// ASCII only in byte strings, no NUL in C strings.
+std::optional<Problem> check_raw(std::string_view body, Mode mode);
+
+// `c` as rustc quotes a character in messages: printable ASCII as itself,
+// anything else as Rust's char::escape_default writes it.
+std::string describe_char(char32_t c);
+
+// The parts joined (messages are built this way: g++ 12 misreports
+// `"literal" + std::string` chains under -Werror=restrict).
+std::string cat(std::initializer_list<std::string_view> parts);
+
+}  // namespace syntax::lit

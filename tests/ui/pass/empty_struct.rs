@@ -1,0 +1,8 @@
+use stepforge::Stepforge;
+
+#[derive(Stepforge)]
+struct Foo {}
+
+fn main() {
+    let Foo {} = Foo {};
+}
