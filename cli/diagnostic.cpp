@@ -56,7 +56,7 @@ std::string render(const SourceFile& src, const syntax::ErrorMessage& m) {
     size_t line_begin = newline == std::string_view::npos ? 0 : newline + 1;
     size_t line_end = text.find('\n', lo);
     if (line_end == std::string_view::npos) line_end = text.size();
-    if (line_end > line_begin && text[line_end - 1] == '\r') --line_end;
+    if (line_end > lo && text[line_end - 1] == '\r') --line_end;
     size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(lo), '\n'));
     size_t col = 1 + char_count(text, line_begin, lo);
 
