@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "cli/diagnostic.h"
 #include "cli/format.h"
@@ -36,9 +37,9 @@ int read_all(int fd, std::string& out) {
     }
 }
 
-int read_input(const std::string& path, std::string& out) {
+int read_input(std::string_view path, std::string& out) {
     if (path == "-") return read_all(0, out);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
     int err = read_all(fd, out);
     ::close(fd);
@@ -61,27 +62,27 @@ int main(int argc, char** argv) {
     // A rustfmt that exits early must not take this process down with it.
     std::signal(SIGPIPE, SIG_IGN);
     bool use_rustfmt = true;
-    std::string path;
+    const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+        std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
         }
         if (arg == "--no-rustfmt") {
             use_rustfmt = false;
-        } else if (path.empty() && (arg == "-" || arg[0] != '-')) {
-            path = arg;
+        } else if (!path && (arg == "-" || arg.empty() || arg[0] != '-')) {
+            path = argv[i];
         } else {
-            std::fprintf(stderr, "error: unexpected argument `%s`\n%s", arg.c_str(), kUsage);
+            std::fprintf(stderr, "error: unexpected argument `%s`\n%s", argv[i], kUsage);
             return 1;
         }
     }
-    if (path.empty()) path = "-";
+    std::string_view input = path ? path : "-";
 
     SourceFile src;
-    src.name = path == "-" ? "<stdin>" : path;
-    if (int err = read_input(path, src.text)) {
+    src.name = input == "-" ? std::string_view("<stdin>") : input;
+    if (int err = read_input(input, src.text)) {
         std::fprintf(stderr, "error: couldn't read %s: %s (os error %d)\n", src.name.c_str(), std::strerror(err), err);
         return 1;
     }
@@ -100,9 +101,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         print_errors(src, errors);
         if (out.empty()) continue;
-        std::string text = format(out, use_rustfmt);
-        std::printf("%s// #[derive(Stepforge)] %s %s\n%s", first ? "" : "\n", item.keyword.c_str(), item.name.c_str(),
-                    text.c_str());
+        std::string text = first ? "" : "\n";
+        text += "// #[derive(Stepforge)] " + item.keyword + " " + item.name + "\n" + format(out, use_rustfmt);
+        std::fwrite(text.data(), 1, text.size(), stdout);
         first = false;
     }
     return failed ? 1 : 0;
