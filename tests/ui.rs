@@ -13,13 +13,18 @@
 //!
 //! The kinds are `ERROR`, `WARN`, and `NOTE` / `HELP` for the notes and help
 //! rustc attaches to a diagnostic (a note without a place of its own sits
-//! where its diagnostic does). The message must equal rustc's; one that ends
-//! in `...` need only begin with the text before it. Every error rustc
-//! reports must be expected; warnings, notes and helps are checked only
-//! where expected.
+//! where its diagnostic does), and `LABEL` for the text rustc writes under a
+//! span of a diagnostic or of its notes (at that span's place). The message
+//! must equal rustc's; one that ends in `...` need only begin with the text
+//! before it. Every error rustc reports must be expected; warnings, notes,
+//! helps and labels are checked only where expected.
 //!
 //! A `fail/` case must expect at least one error. A `pass/` case must compile
 //! and its program must exit with status 0.
+//!
+//! A line `//@ crate-type: lib` compiles the case as a library instead of a
+//! program (a `pass/` library is not run), so that lints about public items
+//! apply to it as to a user's crate.
 
 #[path = "ui/json.rs"]
 mod json;
@@ -129,6 +134,7 @@ enum Kind {
     Warn,
     Note,
     Help,
+    Label,
 }
 
 impl Kind {
@@ -138,6 +144,7 @@ impl Kind {
             "WARN" => Kind::Warn,
             "NOTE" => Kind::Note,
             "HELP" => Kind::Help,
+            "LABEL" => Kind::Label,
             _ => return None,
         })
     }
@@ -159,6 +166,7 @@ impl fmt::Display for Kind {
             Kind::Warn => "WARN",
             Kind::Note => "NOTE",
             Kind::Help => "HELP",
+            Kind::Label => "LABEL",
         })
     }
 }
@@ -234,8 +242,7 @@ fn parse_expectations(source: &str) -> Result<Vec<Expected>, String> {
         };
         let rest = rest.trim_start();
         let (word, rest) = rest.split_once(' ').unwrap_or((rest, ""));
-        let kind =
-            Kind::from_word(word).ok_or_else(|| bad("expected ERROR, WARN, NOTE or HELP"))?;
+        let kind = Kind::from_word(word).ok_or_else(|| bad("expected ERROR, WARN, NOTE, HELP or LABEL"))?;
         let mut message = rest.trim();
         let mut column = None;
         if let Some(col) = message.strip_prefix('@') {
@@ -278,35 +285,33 @@ fn parse_diagnostics(stderr: &str, file: &str) -> Result<(Vec<Reported>, String)
         }
         rendered += d.str("rendered").unwrap_or_default();
         let (line, column) = place(&d, file).unwrap_or((0, 0));
-        reported.push(Reported {
-            kind,
-            line,
-            column,
-            message: message.to_string(),
-        });
+        reported.push(Reported { kind, line, column, message: message.to_string() });
+        push_labels(&d, file, &mut reported);
         for child in d.array("children") {
-            let Some(kind) = Kind::from_level(child.str("level").unwrap_or_default()) else {
-                continue;
-            };
-            let (line, column) = if child.array("spans").is_empty() {
-                (line, column)
-            } else {
-                place(child, file).unwrap_or((0, 0))
-            };
-            reported.push(Reported {
-                kind,
-                line,
-                column,
-                message: child.str("message").unwrap_or_default().to_string(),
-            });
+            let Some(kind) = Kind::from_level(child.str("level").unwrap_or_default()) else { continue };
+            let (line, column) = if child.array("spans").is_empty() { (line, column) } else { place(child, file).unwrap_or((0, 0)) };
+            reported.push(Reported { kind, line, column, message: child.str("message").unwrap_or_default().to_string() });
+            push_labels(child, file, &mut reported);
         }
     }
     Ok((reported, rendered))
 }
 
+/// The labels of a diagnostic's spans, each at its own span.
+fn push_labels(d: &Json, file: &str, reported: &mut Vec<Reported>) {
+    for span in d.array("spans") {
+        let Some(label) = span.str("label") else { continue };
+        let (line, column) = span_place(span, file).unwrap_or((0, 0));
+        reported.push(Reported { kind: Kind::Label, line, column, message: label.to_string() });
+    }
+}
+
 /// Line and column of the primary span, when it is in the case file.
 fn place(d: &Json, file: &str) -> Option<(usize, usize)> {
-    let span = d.array("spans").iter().find(|s| s.bool("is_primary"))?;
+    span_place(d.array("spans").iter().find(|s| s.bool("is_primary"))?, file)
+}
+
+fn span_place(span: &Json, file: &str) -> Option<(usize, usize)> {
     (span.str("file_name")? == file).then_some(())?;
     Some((
         span.num("line_start")? as usize,
@@ -317,6 +322,7 @@ fn place(d: &Json, file: &str) -> Option<(usize, usize)> {
 fn run_case(mode: Mode, path: &Path, proc_macro: &Path) -> Result<(), String> {
     let source = fs::read_to_string(path).map_err(|e| e.to_string())?;
     let expected = parse_expectations(&source)?;
+    let crate_type = crate_type(&source)?;
     if mode == Mode::Fail && !expected.iter().any(|e| e.kind == Kind::Error) {
         return Err("a fail case must expect at least one error".into());
     }
@@ -329,14 +335,7 @@ fn run_case(mode: Mode, path: &Path, proc_macro: &Path) -> Result<(), String> {
     let file = path.to_string_lossy().into_owned();
     let rustc = std::env::var("RUSTC").unwrap_or_else(|_| "rustc".into());
     let output = Command::new(&rustc)
-        .args([
-            "--edition",
-            "2021",
-            "--error-format=json",
-            "--crate-type",
-            "bin",
-            "--crate-name",
-        ])
+        .args(["--edition", "2021", "--error-format=json", "--crate-type", crate_type, "--crate-name"])
         .arg(name.replace('-', "_"))
         .arg("--extern")
         .arg(format!("stepforge={}", proc_macro.display()))
@@ -377,10 +376,8 @@ fn run_case(mode: Mode, path: &Path, proc_macro: &Path) -> Result<(), String> {
     if output.status.code().is_none() || output.status.success() == errors {
         problems += &format!("  rustc exited with {}\n", output.status);
     }
-    if problems.is_empty() && mode == Mode::Pass {
-        let run = Command::new(&binary)
-            .output()
-            .map_err(|e| format!("cannot run {}: {e}", binary.display()))?;
+    if problems.is_empty() && mode == Mode::Pass && crate_type == "bin" {
+        let run = Command::new(&binary).output().map_err(|e| format!("cannot run {}: {e}", binary.display()))?;
         if !run.status.success() {
             problems += &format!(
                 "  the program exited with {}:\n{}",
@@ -394,6 +391,20 @@ fn run_case(mode: Mode, path: &Path, proc_macro: &Path) -> Result<(), String> {
     } else {
         Err(format!("{problems}  rustc said:\n{}", indent(&rendered)))
     }
+}
+
+/// The `//@ crate-type: ...` directive's value, `bin` without one.
+fn crate_type(source: &str) -> Result<&'static str, String> {
+    let mut found = "bin";
+    for (i, line) in source.lines().enumerate() {
+        let Some(directive) = line.trim_start().strip_prefix("//@") else { continue };
+        found = match directive.trim().strip_prefix("crate-type:").map(str::trim) {
+            Some("bin") => "bin",
+            Some("lib") => "lib",
+            _ => return Err(format!("line {}: expected `//@ crate-type: bin` or `lib`: `{}`", i + 1, line.trim())),
+        };
+    }
+    Ok(found)
 }
 
 fn indent(text: &str) -> String {
