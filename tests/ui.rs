@@ -242,7 +242,8 @@ fn parse_expectations(source: &str) -> Result<Vec<Expected>, String> {
         };
         let rest = rest.trim_start();
         let (word, rest) = rest.split_once(' ').unwrap_or((rest, ""));
-        let kind = Kind::from_word(word).ok_or_else(|| bad("expected ERROR, WARN, NOTE, HELP or LABEL"))?;
+        let kind = Kind::from_word(word)
+            .ok_or_else(|| bad("expected ERROR, WARN, NOTE, HELP or LABEL"))?;
         let mut message = rest.trim();
         let mut column = None;
         if let Some(col) = message.strip_prefix('@') {
@@ -285,12 +286,28 @@ fn parse_diagnostics(stderr: &str, file: &str) -> Result<(Vec<Reported>, String)
         }
         rendered += d.str("rendered").unwrap_or_default();
         let (line, column) = place(&d, file).unwrap_or((0, 0));
-        reported.push(Reported { kind, line, column, message: message.to_string() });
+        reported.push(Reported {
+            kind,
+            line,
+            column,
+            message: message.to_string(),
+        });
         push_labels(&d, file, &mut reported);
         for child in d.array("children") {
-            let Some(kind) = Kind::from_level(child.str("level").unwrap_or_default()) else { continue };
-            let (line, column) = if child.array("spans").is_empty() { (line, column) } else { place(child, file).unwrap_or((0, 0)) };
-            reported.push(Reported { kind, line, column, message: child.str("message").unwrap_or_default().to_string() });
+            let Some(kind) = Kind::from_level(child.str("level").unwrap_or_default()) else {
+                continue;
+            };
+            let (line, column) = if child.array("spans").is_empty() {
+                (line, column)
+            } else {
+                place(child, file).unwrap_or((0, 0))
+            };
+            reported.push(Reported {
+                kind,
+                line,
+                column,
+                message: child.str("message").unwrap_or_default().to_string(),
+            });
             push_labels(child, file, &mut reported);
         }
     }
@@ -300,15 +317,25 @@ fn parse_diagnostics(stderr: &str, file: &str) -> Result<(Vec<Reported>, String)
 /// The labels of a diagnostic's spans, each at its own span.
 fn push_labels(d: &Json, file: &str, reported: &mut Vec<Reported>) {
     for span in d.array("spans") {
-        let Some(label) = span.str("label") else { continue };
+        let Some(label) = span.str("label") else {
+            continue;
+        };
         let (line, column) = span_place(span, file).unwrap_or((0, 0));
-        reported.push(Reported { kind: Kind::Label, line, column, message: label.to_string() });
+        reported.push(Reported {
+            kind: Kind::Label,
+            line,
+            column,
+            message: label.to_string(),
+        });
     }
 }
 
 /// Line and column of the primary span, when it is in the case file.
 fn place(d: &Json, file: &str) -> Option<(usize, usize)> {
-    span_place(d.array("spans").iter().find(|s| s.bool("is_primary"))?, file)
+    span_place(
+        d.array("spans").iter().find(|s| s.bool("is_primary"))?,
+        file,
+    )
 }
 
 fn span_place(span: &Json, file: &str) -> Option<(usize, usize)> {
@@ -335,7 +362,14 @@ fn run_case(mode: Mode, path: &Path, proc_macro: &Path) -> Result<(), String> {
     let file = path.to_string_lossy().into_owned();
     let rustc = std::env::var("RUSTC").unwrap_or_else(|_| "rustc".into());
     let output = Command::new(&rustc)
-        .args(["--edition", "2021", "--error-format=json", "--crate-type", crate_type, "--crate-name"])
+        .args([
+            "--edition",
+            "2021",
+            "--error-format=json",
+            "--crate-type",
+            crate_type,
+            "--crate-name",
+        ])
         .arg(name.replace('-', "_"))
         .arg("--extern")
         .arg(format!("stepforge={}", proc_macro.display()))
@@ -377,7 +411,9 @@ fn run_case(mode: Mode, path: &Path, proc_macro: &Path) -> Result<(), String> {
         problems += &format!("  rustc exited with {}\n", output.status);
     }
     if problems.is_empty() && mode == Mode::Pass && crate_type == "bin" {
-        let run = Command::new(&binary).output().map_err(|e| format!("cannot run {}: {e}", binary.display()))?;
+        let run = Command::new(&binary)
+            .output()
+            .map_err(|e| format!("cannot run {}: {e}", binary.display()))?;
         if !run.status.success() {
             problems += &format!(
                 "  the program exited with {}:\n{}",
@@ -397,11 +433,19 @@ fn run_case(mode: Mode, path: &Path, proc_macro: &Path) -> Result<(), String> {
 fn crate_type(source: &str) -> Result<&'static str, String> {
     let mut found = "bin";
     for (i, line) in source.lines().enumerate() {
-        let Some(directive) = line.trim_start().strip_prefix("//@") else { continue };
+        let Some(directive) = line.trim_start().strip_prefix("//@") else {
+            continue;
+        };
         found = match directive.trim().strip_prefix("crate-type:").map(str::trim) {
             Some("bin") => "bin",
             Some("lib") => "lib",
-            _ => return Err(format!("line {}: expected `//@ crate-type: bin` or `lib`: `{}`", i + 1, line.trim())),
+            _ => {
+                return Err(format!(
+                    "line {}: expected `//@ crate-type: bin` or `lib`: `{}`",
+                    i + 1,
+                    line.trim()
+                ))
+            }
         };
     }
     Ok(found)
