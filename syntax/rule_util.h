@@ -1,0 +1,141 @@
+// Helpers shared by the grammar rules of path.cpp, type.cpp, expr.cpp and
+// pat.cpp. Not part of the syntax layer's interface.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "grammar.h"
+
+namespace syntax::rules {
+
+// The operator rustc's parser sees at token tree n: joint punctuation glued
+// the way rustc glues it ("::", "..=", "<<=", "&&", "->", ...), else the one
+// character; empty when the tree is not punctuation. Matching whole
+// operators keeps `a != b` from reading as the macro call `a!`, `&&=` from
+// reading as `&=`, and `a..b` from reading as a field access.
+inline std::string_view glued(const Parser& p, size_t n = 0) {
+    static constexpr std::array<std::string_view, 25> kOps = {
+        "::", "->", "=>", "<-", "==", "!=", "<=", ">=", "&&", "||", "..", "...", "..=",
+        "<<", ">>", "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=",
+    };
+    static constexpr std::string_view kSingles = "!#$%&*+,-./:;<=>?@^|~'";
+    const std::vector<Token>& buf = *p.buffer();
+    uint32_t i = p.index_of(n);
+    if (i >= p.end() || !buf[i].is_punct() || buf[i].text.size() != 1) return {};
+    size_t at = kSingles.find(buf[i].text[0]);
+    if (at == std::string_view::npos) return {};
+    std::string_view cur = kSingles.substr(at, 1);
+    while (buf[i].joint() && i + 1 < p.end() && buf[i + 1].is_punct() && buf[i + 1].text.size() == 1) {
+        char next = buf[i + 1].text[0];
+        std::string_view longer;
+        for (std::string_view op : kOps)
+            if (op.size() == cur.size() + 1 && op.substr(0, cur.size()) == cur && op.back() == next) longer = op;
+        if (longer.empty()) break;
+        cur = longer;
+        ++i;
+    }
+    return cur;
+}
+
+inline bool at_op(const Parser& p, std::string_view op, size_t n = 0) { return glued(p, n) == op; }
+
+inline bool is_path_segment_keyword(std::string_view s) {
+    return s == "self" || s == "Self" || s == "super" || s == "crate";
+}
+
+// An identifier that can be a path segment: not a keyword, or one of
+// `self`, `Self`, `super`, `crate`.
+inline bool is_segment_ident(const Parser& p, size_t n = 0) {
+    const Token* t = p.peek(n);
+    return t && t->is_ident() && (!is_keyword(t->text) || is_path_segment_keyword(t->text));
+}
+
+// `::`, `<` (a qualified path) or a segment identifier.
+inline bool is_path_start(const Parser& p) {
+    std::string_view g = glued(p);
+    return g == "::" || g == "<" || g == "<<" || is_segment_ident(p);
+}
+
+// ---- Invisible groups ----------------------------------------------------
+// A None-delimited group at the cursor holding tokens is a macro_rules
+// fragment (`$t:ty`, `$e:expr`, ...): rules parse its content as one whole
+// node, as rustc does. Groups holding nothing are skipped.
+
+inline bool is_empty_group(const std::vector<Token>& buf, uint32_t i, uint32_t end) {
+    uint32_t stop = std::min<uint32_t>(end, i + 1 + buf[i].len);
+    for (uint32_t k = i + 1; k < stop; ++k)
+        if (!buf[k].is_group(Delimiter::None)) return false;
+    return true;
+}
+
+inline Parser parser_at(const Parser& p, uint32_t pos) {
+    return Parser(p.buffer(), pos, p.end(), p.end_span(), p.depth());
+}
+
+inline void skip_empty_fragments(Parser& p) {
+    const std::vector<Token>& buf = *p.buffer();
+    uint32_t i = p.pos();
+    while (i < p.end() && buf[i].is_group(Delimiter::None) && is_empty_group(buf, i, p.end()))
+        i = std::min<uint32_t>(p.end(), i + 1 + buf[i].len);
+    if (i != p.pos()) p.advance_to(parser_at(p, i));
+}
+
+inline bool at_fragment(const Parser& p) {
+    const Token* t = p.raw();
+    return t && t->is_group(Delimiter::None) && !is_empty_group(*p.buffer(), p.pos(), p.end());
+}
+
+// A parser over the content of the fragment at the cursor.
+inline Parser fragment_content(const Parser& p) {
+    const Token& g = *p.raw();
+    uint32_t end = std::min<uint32_t>(p.end(), p.pos() + 1 + g.len);
+    return Parser(p.buffer(), p.pos() + 1, end, g.span, p.depth());
+}
+
+inline void skip_fragment(Parser& p) {
+    uint32_t end = std::min<uint32_t>(p.end(), p.pos() + 1 + p.raw()->len);
+    p.advance_to(parser_at(p, end));
+}
+
+// ---- Heights ---------------------------------------------------------------
+
+Error too_deep(Span at);
+// The largest height of the types in a path's generic arguments (0 if none).
+uint32_t path_height(const Path& path);
+uint32_t type_height(const Type& t);  // 1 + the largest height of its parts
+
+// ---- Shared pieces of grammar ----------------------------------------------
+
+// `#[...]` outer attributes, skipped (they stay in the node's tokens).
+void skip_outer_attrs(Parser& p);
+// rustc's can_begin_type / can_begin_expr: whether the token at the cursor
+// can start a type / an expression.
+bool can_begin_type(const Parser& p);
+bool can_begin_expr(const Parser& p);
+// A literal, `-literal`, `true` or `false`; "expected <what>" otherwise.
+Status literal_maybe_minus(Parser& p, std::string_view what);
+// One path segment with its generic arguments as allowed by `style`.
+Result<PathSegment> parse_path_segment(Parser& p, PathStyle style);
+
+// Out-parameter forms of the rules, for the recursive paths: a Result<T>
+// local in every frame of a deep nesting costs more stack than the rules
+// themselves. `out` must be default-constructed.
+Status parse_type_into(Parser& p, bool plus, Type& out);
+Status parse_path_into(Parser& p, PathStyle style, Path& out);
+
+// Marks the functions whose frames must stay off the recursive paths.
+#define COLD [[gnu::noinline]]
+
+// Sets `b` to a new default value and returns it (out of line: the
+// temporary the Box constructor takes would otherwise sit in the caller's
+// frame).
+template <class T>
+COLD T& fresh(Box<T>& b) {
+    b = Box<T>(T{});
+    return *b;
+}
+
+}  // namespace syntax::rules
