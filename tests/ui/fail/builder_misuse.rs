@@ -21,6 +21,8 @@ struct Req {
     #[builder(default = 3, setter(into))]
     c: u8,
     d: u8,
+    #[builder(default, setter(skip))]
+    e: u8,
 }
 
 #[derive(Stepforge)]
@@ -49,33 +51,38 @@ fn main() {
     //~| WARN @40 use of deprecated method `FooBuilder::<(__x, (bool,), __sum)>::flag`: Repeated field flag
     let _ = Foo::builder().sum(1, 2).x(1).sum(3, 4).flag().build();
     //~^ ERROR @43 this method takes 1 argument but 2 arguments were supplied
-    //~| WARN @43 use of deprecated method `FooBuilder::<((i32,), __flag, (i32,))>::sum`: Repeated field sum
+    //~| WARN @43 use of deprecated method `FooBuilder::<(__x, __flag, (i32,))>::sum`: Repeated field sum
+    //~| LABEL @47 expected `FooBuilder_Error_Repeated_field_sum`, found integer
+    //~| LABEL @50 unexpected argument #2 of type `{integer}`
 
     // `build()` names the first required field still unset, in declaration
     // order, whatever the order of the calls and the optional fields.
     let _ = Req::builder().build();
     //~^ ERROR @28 this method takes 1 argument but 0 arguments were supplied
-    //~| LABEL @28 argument #1 of type `ReqBuilder_Error_Missing_required_field_a` is missing
+    //~| LABEL @33 argument #1 of type `ReqBuilder_Error_Missing_required_field_a` is missing
     //~| WARN @28 use of deprecated method `ReqBuilder::<((), __b, __c, __d)>::build`: Missing required field a
     let _ = Req::builder().d(4).c(3).build();
     //~^ ERROR @38 this method takes 1 argument but 0 arguments were supplied
-    //~| LABEL @38 argument #1 of type `ReqBuilder_Error_Missing_required_field_a` is missing
-    //~| WARN @38 use of deprecated method `ReqBuilder::<((), __b, (u8,), (u8,))>::build`: Missing required field a
+    //~| LABEL @43 argument #1 of type `ReqBuilder_Error_Missing_required_field_a` is missing
+    //~| WARN @38 use of deprecated method `ReqBuilder::<((), __b, __c, __d)>::build`: Missing required field a
     let _ = Req::builder().a(1).b(2).build();
     //~^ ERROR @38 this method takes 1 argument but 0 arguments were supplied
-    //~| LABEL @38 argument #1 of type `ReqBuilder_Error_Missing_required_field_d` is missing
-    //~| WARN @38 use of deprecated method `ReqBuilder::<((u8,), (u8,), (), ())>::build`: Missing required field d
+    //~| LABEL @43 argument #1 of type `ReqBuilder_Error_Missing_required_field_d` is missing
+    //~| WARN @38 use of deprecated method `ReqBuilder::<((u8,), __b, __c, ())>::build`: Missing required field d
+    // A skipped field has no setter at all.
+    let _ = Req::builder().a(1).d(4).e(5).build();
+    //~^ ERROR @38 no method named `e` found for struct `ReqBuilder<StepforgeFields>` in the current scope
 
     // Generic structs: the guards carry the struct's parameters.
     let items = [1u8, 2];
     let _ = Gen::builder().count(1).items(&items).count(2).build();
-    //~^ WARN @51 use of deprecated method `GenBuilder::<'_, ((&[u8; 2],), (), (usize,)), u8, 2>::count`: Repeated field count
+    //~^ WARN @51 use of deprecated method `GenBuilder::<'a, (__items, __label, (usize,)), T, N>::count`: Repeated field count
     //~| ERROR @57 mismatched types
     //~| LABEL @57 expected `GenBuilder_Error_Repeated_field_count`, found integer
     let _ = Gen::builder().items(&items).label(Some(0)).build();
     //~^ ERROR @57 this method takes 1 argument but 0 arguments were supplied
-    //~| LABEL @57 argument #1 of type `GenBuilder_Error_Missing_required_field_count` is missing
-    //~| WARN @57 use of deprecated method `GenBuilder::<'_, ((&[u8; 2],), (Option<u8>,), ()), u8, 2>::build`: Missing required field count
+    //~| LABEL @62 argument #1 of type `GenBuilder_Error_Missing_required_field_count` is missing
+    //~| WARN @57 use of deprecated method `GenBuilder::<'a, ((&'a [T; N],), __label, ()), T, N>::build`: Missing required field count
 
     // A raw identifier: the type names drop `r#`, the notes keep it.
     let _ = Raw::builder().r#type(1).r#type(2).build();
@@ -84,6 +91,6 @@ fn main() {
     //~| LABEL @45 expected `RawBuilder_Error_Repeated_field_type`, found integer
     let _ = Raw::builder().build();
     //~^ ERROR @28 this method takes 1 argument but 0 arguments were supplied
-    //~| LABEL @28 argument #1 of type `RawBuilder_Error_Missing_required_field_type` is missing
+    //~| LABEL @33 argument #1 of type `RawBuilder_Error_Missing_required_field_type` is missing
     //~| WARN @28 use of deprecated method `RawBuilder::<((),)>::build`: Missing required field r#type
 }

@@ -4,7 +4,7 @@ use stepforge::Stepforge;
 
 #[derive(Stepforge)]
 struct NotAList {
-    #[builder = 1] //~ ERROR @15 PARSER
+    #[builder = 1] //~ ERROR @15 expected expression, found `=`
     a: u8,
 }
 
@@ -28,7 +28,7 @@ struct CodeNotString {
 
 #[derive(Stepforge)]
 struct CodeDoesNotParse {
-    #[builder(default_code = "1 +")] //~ ERROR @30 PARSER
+    #[builder(default_code = "1 +")] //~ ERROR @30 expected expression, found end of input
     a: u8,
 }
 

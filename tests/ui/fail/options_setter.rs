@@ -103,11 +103,13 @@ struct StripOptionNotOption {
     a: u8, //~ ERROR @8 can't `strip_option` - field is not `Option<...>`
 }
 
-// `Option` without its argument is not `Option<...>` either.
+// `Option` without its argument is not `Option<...>` either (rustc
+// rejects the struct itself too).
 #[derive(Stepforge)]
 struct StripOptionBare {
     #[builder(setter(strip_option))]
     a: Option, //~ ERROR @8 can't `strip_option` - field is not `Option<...>`
+    //~^ ERROR @8 missing generics for enum `Option`
 }
 
 fn main() {}

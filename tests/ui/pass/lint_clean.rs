@@ -66,7 +66,7 @@ where
     #[builder(default = N, setter(skip))]
     pub size: usize,
     /// Plain again.
-    #[builder(setter(!into))]
+    #[builder(setter(!auto_into))]
     pub plain: Vec<T>,
 }
 
