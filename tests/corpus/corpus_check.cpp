@@ -180,7 +180,10 @@ FileResult check_file(const fs::path& path, const std::string& shown, bool dump)
     }
     const auto& toks = lexed->toks;
     corpus::ScanResult scanned = corpus::scan(toks);
-    r.left_out = scanned.left_out;
+    r.left_out = scanned.left_out.size();
+    if (dump)
+        for (uint32_t k : scanned.left_out)
+            r.dump += shown + ":" + std::to_string(pos_of(toks[k].span).first) + " left out: " + toks[k].text + "\n";
     for (const Candidate& c : scanned.candidates) {
         syntax::TokenStream ts;
         ts.toks.assign(toks.begin() + c.begin, toks.begin() + c.end);

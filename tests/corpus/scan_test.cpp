@@ -18,7 +18,7 @@ std::vector<std::string> candidates(const std::string& src, size_t* left_out = n
     if (!lexed) return {};
     const auto& toks = lexed->toks;
     auto r = corpus::scan(toks);
-    if (left_out) *left_out = r.left_out;
+    if (left_out) *left_out = r.left_out.size();
     std::vector<std::string> out;
     for (auto& c : r.candidates)
         out.push_back(std::string(c.kind == corpus::CandidateKind::Item ? "I: " : "E: ") +
