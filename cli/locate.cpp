@@ -93,10 +93,10 @@ bool match_item(const Seq& s, size_t i, size_t& keyword_at, DerivedItem& out) {
         ++i;
         if (s.has(i) && s.t[i].is_group(Delimiter::Parenthesis)) i = s.next(i);
     }
-    if (!s.has(i + 1) || !s.t[i].is_ident()) return false;
+    // The keyword and the item's name (not `struct $name` in a template).
+    if (!s.has(i + 1) || !s.t[i].is_ident() || !s.t[i + 1].is_ident()) return false;
     const std::string& kw = s.t[i].text;
-    bool union_kw = kw == "union" && s.t[i + 1].is_ident();
-    if (kw != "struct" && kw != "enum" && !union_kw) return false;
+    if (kw != "struct" && kw != "enum" && kw != "union") return false;
     keyword_at = i;
 
     size_t stepforge = attrs.size();
@@ -108,7 +108,7 @@ bool match_item(const Seq& s, size_t i, size_t& keyword_at, DerivedItem& out) {
     if (stepforge == attrs.size()) return false;
 
     out.keyword = kw;
-    out.name = s.t[i + 1].is_ident() ? s.t[i + 1].text : "";
+    out.name = s.t[i + 1].text;
     out.input = {};
     for (size_t k = 0; k < attrs.size(); ++k) {
         if (k <= stepforge && kinds[k] != DeriveAttr::No) continue;
@@ -119,19 +119,42 @@ bool match_item(const Seq& s, size_t i, size_t& keyword_at, DerivedItem& out) {
     return true;
 }
 
+// A macro's input is not Rust items until the macro has run: derives in a
+// `name! (..)` call or a `macro_rules! name {..}` body are left alone, as
+// rustc leaves them until it expands the macro.
+bool is_macro_body(const std::vector<Token>& t, const size_t (&prev)[3]) {
+    auto at = [&](int k) -> const Token* { return prev[k] < t.size() ? &t[prev[k]] : nullptr; };
+    if (at(0) && at(0)->is_punct('!') && at(1) && at(1)->is_ident()) return true;
+    return at(0) && at(0)->is_ident() && at(1) && at(1)->is_punct('!') && at(2) && at(2)->is_ident("macro_rules");
+}
+
 }  // namespace
 
 std::vector<DerivedItem> find_derived_items(const syntax::TokenStream& file) {
     const std::vector<Token>& t = file.toks;
     std::vector<DerivedItem> found;
     std::set<size_t> keywords;  // of items already looked at
-    // A linear walk over all tokens; `ends` holds the end of each group the
-    // walk is inside, so every index is seen within its own sequence.
-    std::vector<size_t> ends;
+    // A linear walk over all tokens that keeps, for each group it is inside,
+    // the group's end and the last three trees seen in it.
+    struct Level {
+        size_t end;
+        size_t prev[3];
+    };
+    const size_t none = t.size();
+    std::vector<Level> levels{{t.size(), {none, none, none}}};
     for (size_t i = 0; i < t.size(); ++i) {
-        while (!ends.empty() && ends.back() <= i) ends.pop_back();
-        Seq seq{t, ends.empty() ? t.size() : ends.back()};
-        if (t[i].is_group()) ends.push_back(t[i].tree_end(i));
+        while (levels.size() > 1 && levels.back().end <= i) levels.pop_back();
+        Level& level = levels.back();
+        Seq seq{t, level.end};
+        bool skip = t[i].is_group() && is_macro_body(t, level.prev);
+        level.prev[2] = level.prev[1];
+        level.prev[1] = level.prev[0];
+        level.prev[0] = i;
+        if (skip) {
+            i = t[i].tree_end(i) - 1;
+            continue;
+        }
+        if (t[i].is_group()) levels.push_back({t[i].tree_end(i), {none, none, none}});
         if (!is_attr(seq, i)) continue;
         // A later attribute of a run already seen reaches the same keyword.
         size_t keyword_at = t.size();

@@ -15,7 +15,8 @@ struct DerivedItem {
 };
 
 // Every item carrying a `#[derive(..)]` naming Stepforge, at any nesting
-// depth, in source order. Each input holds the item's outer attributes
+// depth, in source order; not inside macro calls or macro_rules bodies,
+// whose tokens become items only when the macro expands. Each input holds the item's outer attributes
 // except the derive attributes up to and including the one naming
 // Stepforge, then the item from its visibility to its end.
 std::vector<DerivedItem> find_derived_items(const syntax::TokenStream& file);

@@ -18,7 +18,8 @@ Type type_tuple(std::vector<Type> types) {
 Type ident_to_type(Ident ident) {
     Type t;
     t.kind = TypeKind::Path;
-    t.path.segments.push_back(PathSegment{std::move(ident), PathArgsKind::None, {}, {}});
+    t.path.segments.emplace_back();
+    t.path.segments.back().ident = std::move(ident);
     return t;
 }
 

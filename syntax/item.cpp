@@ -12,7 +12,8 @@ Result<Path> parse_attr_path(Parser& p) {
     if (p.is_punct("::")) path.leading_colon = p.bump_punct("::");
     while (true) {
         TRY_ASSIGN(Ident id, p.parse_any_ident());
-        path.segments.push_back(PathSegment{std::move(id), PathArgsKind::None, {}, {}});
+        path.segments.emplace_back();
+        path.segments.back().ident = std::move(id);
         if (!p.is_punct("::")) break;
         p.bump_punct("::");
     }

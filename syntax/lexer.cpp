@@ -33,7 +33,7 @@ bool is_punct_char(char c) {
     }
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using lit::is_digit;
 
 // `s` with CR LF read as LF. A run of CRs before a LF goes too: such CRs
 // only survive inside a string's line continuation, where they are skipped

@@ -204,7 +204,7 @@ namespace syntax {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using lit::is_digit;
 
 // An identifier in Rust's sense (no `r#`): XID rules, not empty.
 bool is_plain_ident(std::string_view s) {

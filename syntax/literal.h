@@ -11,6 +11,8 @@
 
 namespace syntax::lit {
 
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 enum class Mode : uint8_t { Char, Byte, Str, ByteStr, CStr };
 
 // What is wrong with a literal body, with the byte range (within the body)

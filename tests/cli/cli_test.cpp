@@ -74,6 +74,11 @@ TEST(Locate, InputIsTheItemAsRustcHandsItToTheDerive) {
         // Not items the derive applies to, and `union` as a plain name.
         {"#[derive(Stepforge)] fn h() {} #[derive(Stepforge)] type T = u8; #[derive(Stepforge)] union; #![derive(Stepforge)]",
          {}},
+        // Macro input is not items yet; nor is a template's `struct $name`.
+        {"macro_rules! m { () => { #[derive(Stepforge)] struct M {} }; ($n:ident) => { #[derive(Stepforge)] struct $n {} } }"
+         "m! { #[derive(Stepforge)] struct N {} } m!(#[derive(Stepforge)] struct O {});"
+         "#[derive(Stepforge)] struct P { a: [u8; m!(1)] }",
+         {"struct P: struct P { a : [ u8 ; m ! ( 1 ) ] }"}},
         // A derive on a statement-level item between others; raw names kept.
         {"fn main() { let x = 1; #[derive(Stepforge)] struct r#L { r#type: u8 } x; }",
          {"struct r#L: struct r#L { r#type : u8 }"}},

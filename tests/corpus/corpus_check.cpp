@@ -11,7 +11,8 @@
 // reason` for a file that does not lex) are allowed. --list prints every
 // failure in that format, --dump every candidate with its tokens. Exit codes: 0 pass, 1 failures, 2 usage,
 // 77 skipped (crate sources not installed; STEPFORGE_CORPUS_REQUIRE=1
-// turns that into a failure).
+// turns that into a failure). STEPFORGE_CORPUS_REGISTRY replaces the
+// default registry directory when --registry is not given.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -179,7 +180,10 @@ FileResult check_file(const fs::path& path, const std::string& shown, bool dump)
     }
     const auto& toks = lexed->toks;
     corpus::ScanResult scanned = corpus::scan(toks);
-    r.left_out = scanned.left_out;
+    r.left_out = scanned.left_out.size();
+    if (dump)
+        for (uint32_t k : scanned.left_out)
+            r.dump += shown + ":" + std::to_string(pos_of(toks[k].span).first) + " left out: " + toks[k].text + "\n";
     for (const Candidate& c : scanned.candidates) {
         syntax::TokenStream ts;
         ts.toks.assign(toks.begin() + c.begin, toks.begin() + c.end);
@@ -226,9 +230,10 @@ int missing(const std::string& what) {
 
 int main(int argc, char** argv) {
     Options opt;
+    bool registry_given = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--registry" && i + 1 < argc) opt.registry = argv[++i];
+        if (a == "--registry" && i + 1 < argc) opt.registry = argv[++i], registry_given = true;
         else if (a == "--jobs" && i + 1 < argc) opt.jobs = static_cast<unsigned>(std::atoi(argv[++i]));
         else if (a == "--list") opt.list = true;
         else if (a == "--dump") opt.dump = true;
@@ -236,6 +241,7 @@ int main(int argc, char** argv) {
         else return usage();
     }
     if (opt.list_dir.empty()) return usage();
+    if (const char* reg = std::getenv("STEPFORGE_CORPUS_REGISTRY"); reg && *reg && !registry_given) opt.registry = reg;
     auto started = std::chrono::steady_clock::now();
 
     std::vector<std::string> crates = read_packages(opt.list_dir / "packages.txt");

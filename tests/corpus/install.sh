@@ -4,11 +4,17 @@
 # A no-op (no apt call) when all are present.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-missing=()
+wanted=()
 while read -r pkg; do
     [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-    if ! dpkg -s "$pkg" >/dev/null 2>&1; then missing+=("$pkg"); fi
+    wanted+=("$pkg")
 done < "$here/packages.txt"
+# One dpkg query for all of them; unknown packages print nothing.
+installed="$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${wanted[@]}" 2>/dev/null | awk '$2 == "installed" {print $1}' || true)"
+missing=()
+for pkg in "${wanted[@]}"; do
+    grep -qx "$pkg" <<<"$installed" || missing+=("$pkg")
+done
 if [[ ${#missing[@]} -eq 0 ]]; then
     echo "corpus packages: all present"
     exit 0

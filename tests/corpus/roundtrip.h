@@ -1,5 +1,7 @@
 // One candidate's check: parse it, print the parsed node, lex the printed
-// text again and compare the tokens with the original ones.
+// text again and compare the tokens with the original ones. Items also get
+// their generics and where clause rendered from the parsed parts, as the
+// derive does, and compared with the original header.
 #pragma once
 
 #include <optional>

@@ -40,7 +40,7 @@ public:
             else if (tok.is_ident("const") || tok.is_ident("static")) c = const_static(i);
             else if (tok.is_ident("let")) c = let(i);
             if (c) {
-                if (c->end == c->begin || is_template(c->begin, c->end)) ++out.left_out;
+                if (c->end == c->begin || is_template(c->begin, c->end)) out.left_out.push_back(c->keyword);
                 else out.candidates.push_back(*c);
             }
             ++i;

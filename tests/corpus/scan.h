@@ -26,7 +26,7 @@ struct Candidate {
 
 struct ScanResult {
     std::vector<Candidate> candidates;
-    size_t left_out = 0;  // templates and macro languages (see above)
+    std::vector<uint32_t> left_out;  // keywords of templates and macro languages (see above)
 };
 
 ScanResult scan(const std::vector<syntax::Token>& toks);

@@ -18,7 +18,7 @@ std::vector<std::string> candidates(const std::string& src, size_t* left_out = n
     if (!lexed) return {};
     const auto& toks = lexed->toks;
     auto r = corpus::scan(toks);
-    if (left_out) *left_out = r.left_out;
+    if (left_out) *left_out = r.left_out.size();
     std::vector<std::string> out;
     for (auto& c : r.candidates)
         out.push_back(std::string(c.kind == corpus::CandidateKind::Item ? "I: " : "E: ") +
@@ -100,8 +100,11 @@ TEST(CorpusScan, MacroTemplatesAreLeftOut) {
 
 namespace {
 
+// With distinct spans, as in the corpus (the item check finds the keyword
+// by its span).
 syntax::TokenStream lexed(const std::string& src) {
-    auto r = syntax::lex(src);
+    syntax::SpanTable spans;
+    auto r = syntax::lex(src, &spans);
     EXPECT_TRUE(r.ok()) << src;
     return r ? *r : syntax::TokenStream{};
 }
@@ -119,8 +122,13 @@ TEST(CorpusRoundTrip, CompareSeesSpacingLengthsAndCount) {
 }
 
 TEST(CorpusRoundTrip, ParsedNodesPrintBackToTheirTokens) {
-    EXPECT_FALSE(corpus::check_item(lexed("#[a] pub struct S<T: Fn() -> u8> where T: Copy { f: T }")));
-    EXPECT_FALSE(corpus::check_expr(lexed("if a { b } else { c.d(e)? }")));
+    for (const char* item : {"#[a] pub struct S<'a, T: Fn() -> u8 + 'a, const N: usize = 3> where T: Copy { f: &'a T }",
+                             "struct T<U>(U) where U: Copy;", "enum E<> { A = 1, B(u8) }"}) {
+        auto f = corpus::check_item(lexed(item));
+        EXPECT_FALSE(f) << item << ": " << f->message;
+    }
+    auto f = corpus::check_expr(lexed("if a { b } else { c.d(e)? }"));
+    EXPECT_FALSE(f) << f->message;
     auto bad = corpus::check_expr(lexed("a +"));
     ASSERT_TRUE(bad);
     EXPECT_NE(bad->message.find("expression"), std::string::npos);
