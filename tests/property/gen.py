@@ -16,7 +16,6 @@ import argparse
 import json
 import os
 import random
-import re
 
 # ---------------------------------------------------------------------------
 # Rust literals
@@ -128,10 +127,11 @@ class Ty:
 class IntTy(Ty):
     copy = True
 
-    def __init__(self, name):
+    def __init__(self, name, spelling=None):
         self.name = name
         self.kind = "int"
-        self.text = self.ctext = name
+        self.ctext = name
+        self.text = spelling or name
 
     def rand(self, g):
         bits = INT_BITS[self.name]
@@ -330,7 +330,10 @@ class TupleTy(Ty):
 class ArrayTy(Ty):
     kind = "array"
     copy = True
-    text = ctext = "[i32; 3]"
+    ctext = "[i32; 3]"
+
+    def __init__(self, spelling="[i32; 3]"):
+        self.text = spelling
 
     def rand(self, g):
         return [g.randint(-1000, 1000) for _ in range(3)]
@@ -343,6 +346,65 @@ class ArrayTy(Ty):
 
     def default_value(self):
         return [0, 0, 0]
+
+
+class UnitTy(Ty):
+    kind = "unit"
+    copy = True
+    text = ctext = "()"
+
+    def rand(self, g):
+        return ()
+
+    def lit(self, v):
+        return "()"
+
+    def has_default(self):
+        return True
+
+    def default_value(self):
+        return ()
+
+
+class OneTupleTy(Ty):
+    """`(u8,)`: the comma is what makes it a tuple."""
+
+    kind = "onetuple"
+    copy = True
+    text = ctext = "(u8,)"
+
+    def rand(self, g):
+        return (g.randint(0, 255),)
+
+    def lit(self, v):
+        return "(%du8,)" % v[0]
+
+    def has_default(self):
+        return True
+
+    def default_value(self):
+        return (0,)
+
+
+class SelfBoxTy(Ty):
+    """`Option<Box<Self>>`, always None here: `Self` must name the struct
+    wherever the derive copies the type."""
+
+    kind = "selfbox"
+    text = "Option<Box<Self>>"
+    ctext = None
+
+    def rand(self, g):
+        return None
+
+    def lit(self, v):
+        return "None"
+
+    def has_default(self):
+        return True
+
+    def default_value(self):
+        return None
 
 
 class MapTy(Ty):
@@ -561,20 +623,19 @@ RECIPES = [
 
 
 def recipes_between(src, dst):
-    out = []
-    for sp, dp, tpl, fn in RECIPES:
-        if not (sp(src) and dp(dst)):
-            continue
-        if src.kind == "param" and dst.kind != "param" and dst.kind not in ("vec", "option"):
-            continue
-        if src.kind == "param" and getattr(dst, "elem", getattr(dst, "inner", dst)).name != src.name:
-            continue
-        if dst.kind == "param" and src.name != dst.name:
-            continue
-        if dst.kind == "refstr" and src.lt != dst.lt:
-            continue
-        out.append((tpl, fn))
-    return out
+    """The recipes that turn a value of `src` into one of `dst`."""
+
+    def same_names(a, b):
+        # A recipe over type parameters keeps to one parameter, and one
+        # over references to one lifetime.
+        if a.kind == "param":
+            target = b if b.kind == "param" else getattr(b, "elem", getattr(b, "inner", None))
+            return isinstance(target, ParamTy) and target.name == a.name
+        if b.kind == "refstr" and a.kind == "refstr":
+            return a.lt == b.lt
+        return True
+
+    return [(tpl, fn) for sp, dp, tpl, fn in RECIPES if sp(src) and dp(dst) and same_names(src, dst)]
 
 
 # ---------------------------------------------------------------------------
@@ -721,6 +782,7 @@ class Struct:
         self.where_no_trailing_comma = False
         self.derives = "Stepforge, Debug, PartialEq"
         self.doc = None
+        self.self_const = False  # an `impl` with `const K: u8 = 7` that defaults may use as `Self::K`
 
     @property
     def builder(self):
@@ -782,9 +844,14 @@ class Struct:
                 out.append(extra[1] + "\n")
             out.append("    %s%s: %s,\n" % (f.vis, f.name, f.ty.text))
         out.append("}\n")
+        if self.self_const:
+            decl, where = self.render_generics(impl=True)
+            args = "<%s>" % ", ".join(p[1].name if p[0] == "ty" else p[1] for p in self.params) if self.params else ""
+            out.append("impl%s %s%s%s {\n    #[allow(dead_code)]\n    const K: u8 = 7;\n}\n"
+                       % (decl, self.name, args, "\nwhere\n" + where if where else ""))
         return "".join(out), mark
 
-    def render_generics(self):
+    def render_generics(self, impl=False):
         if not self.params:
             return "", ""
         decl, where = [], []
@@ -801,14 +868,14 @@ class Struct:
                     decl.append(p[1] + (": " + p[2] if p[2] else ""))
             elif p[0] == "ty":
                 t = p[1]
-                d = " = %s" % p[2] if p[2] else ""
+                d = " = %s" % p[2] if p[2] and not impl else ""
                 if self.where:
                     decl.append(t.name + d)
                     where.append("    %s: %s," % (t.name, bound(t)))
                 else:
                     decl.append("%s: %s%s" % (t.name, bound(t), d))
             else:
-                d = " = %d" % p[3] if p[3] is not None else ""
+                d = " = %d" % p[3] if p[3] is not None and not impl else ""
                 decl.append("const %s: usize%s" % (p[1], d))
         w = "\n".join(where)
         if where and self.where_no_trailing_comma:
@@ -833,6 +900,10 @@ class Gen:
             lambda: BoolTy(), lambda: BoolTy(), lambda: CharTy(),
             lambda: MapTy(g.choice(["std::collections::HashMap", "::std::collections::HashMap"])),
             lambda: OptionTy(StringTy(), g.choice(OptionTy.SPELLINGS)),
+            lambda: g.choice([UnitTy(), OneTupleTy(), ArrayTy("[i32; 1 + 2]"),
+                              VecTy(OptionTy(IntTy("u16"))), OptionTy(VecTy(IntTy("u32"))),
+                              IntTy("u8", "<Vec<u8> as IntoIterator>::Item"),
+                              OptionTy(IntTy("u8", "<Vec<u8> as IntoIterator>::Item")), SelfBoxTy()]),
         ]
         for p in s.params:
             if p[0] == "lt":
@@ -898,11 +969,16 @@ class Gen:
         if g.random() < 0.1:
             s.other_attrs.append("#[builder(doc)]")
         nfields = g.randint(1, 8) if g.random() < 0.95 else g.randint(12, 20)
+        if g.random() < 0.03:
+            nfields = 0
         names = g.sample(FIELD_NAMES, nfields)
         if g.random() < 0.05:
             names.append("build")  # accepted while it has no setter
+        s.self_const = g.random() < 0.15
         for n in names:
             s.fields.append(Field(n, IntTy("u8") if n == "build" else self.pick_type(s)))
+        if any(f.ty.kind == "selfbox" for f in s.fields) and "Clone" not in s.derives:
+            s.derives += ", Clone"  # a cloned builder clones the values set
         # Every lifetime and type parameter must be used by a field.
         used = set()
         for f in s.fields:
@@ -1007,6 +1083,9 @@ class Gen:
             a, b = g.sample(ints, 2)
             options.append(("%s as i64 + %s as i64" % (a.name, b.name),
                             (lambda a, b: lambda env: env[a] + env[b])(a.name, b.name)))
+        if s.self_const and f.ty.kind == "int" and f.ty.name == "u8":
+            options.append(("Self::K.wrapping_add(1)", lambda env: 8))
+            options.append(("<Self>::K", lambda env: 7))
         for p in s.params:
             if p[0] == "const" and f.ty.kind == "int" and f.ty.name == "u8":
                 options.append(("%s as u8 + 1" % p[1], (lambda n: lambda env: n + 1)(p[2])))
@@ -1157,6 +1236,8 @@ class Gen:
             for b, (head, tail) in enumerate(branches):
                 var = "v%d_%d" % (n, b)
                 lines.append("    let %s = %s%s.build();" % (var, head, "".join(c for _, (c, _) in tail)))
+                if not s.fields:
+                    lines.append("    let _ = %s;" % var)
                 values = {f.name: v for f, (_, v) in prefix} if len(branches) == 2 else {}
                 values.update({f.name: v for f, (_, v) in tail})
                 env = self.expected(s, values)
@@ -1403,9 +1484,8 @@ def make_misuse(gen, s, kind):
 
 
 def build_field_case(s):
-    f = Field("build", IntTy("u8"))
     text, _ = s.render()
-    closing = text.rindex("}")
+    closing = text.index("\n}\n") + 1  # the struct's, not the impl's after it
     line = "    build: Option<u8>,\n"
     text = text[:closing] + line + text[closing:]
     source = "use stepforge::Stepforge;\n"

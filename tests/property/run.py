@@ -12,6 +12,7 @@ import concurrent.futures
 import json
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -115,16 +116,15 @@ def compile_and_run(workdir, name, chunks, so):
             test = line.split()[1]
             if test in by_name:
                 failed[by_name[test]] = "test fails"
-    if p_failed(out) and not failed:
+    if "test result: ok." not in out and not failed:
         failed = {i: "test binary failed:\n" + out for i in range(len(chunks))}
+    ran = re.search(r"test result: \w+\. (\d+) passed; (\d+) failed", out)
+    if not failed and (not ran or int(ran.group(1)) != len(chunks)):
+        failed = {i: "expected %d tests to pass:\n%s" % (len(chunks), out[-2000:]) for i in range(len(chunks))}
     for i in failed:
         if failed[i] == "test fails":
             failed[i] = "test fails:\n" + section(out, chunks[i].struct.name.lower())
     return failed, True
-
-
-def p_failed(out):
-    return "test result: ok." not in out
 
 
 def section(out, test):
@@ -259,6 +259,7 @@ def main():
     ap.add_argument("--repo", default=REPO)
     ap.add_argument("--proc-macro", default=None, help="use this built library instead of running cargo")
     ap.add_argument("--workdir", default=None)
+    ap.add_argument("--keep", action="store_true", help="keep the work directory after a run that passed")
     a = ap.parse_args()
     seed = a.seed if a.seed is not None else random.SystemRandom().randrange(1 << 32)
     misuse = a.misuse if a.misuse is not None else max(15, min(40, a.count // 8))
@@ -295,6 +296,8 @@ def main():
              time.time() - started))
     if failed:
         print("property: replay with tests/property/run.sh --seed %d --count %d; files in %s" % (seed, a.count, workdir))
+    if not failed and not a.keep:
+        shutil.rmtree(workdir, ignore_errors=True)
     print("property: %d passed, %d failed" % (len(found) + len(chunks) + len(cases) - failed, failed))
     return 1 if failed else 0
 
