@@ -662,6 +662,11 @@ def transforms_for(ty, names):
                     lambda g: (lambda a: (["%du8" % a], min(a, 200)))(g.randint(150, 255))))
         out.append(([("mut " + p[0], "u8")], "{ %s /= 2; %s }" % (p[0], p[0]),
                     lambda g: (lambda a: (["%du8" % a], a // 2))(g.randint(0, 255))))
+        # A block body, and a return type (which needs one), are plain Rust.
+        out.append(([(p[0], "u8")], "{ %s.wrapping_sub(1) }" % p[0],
+                    lambda g: (lambda a: (["%du8" % a], wrap(a - 1, "u8")))(g.randint(0, 255))))
+        out.append(([(p[0], "u8")], "-> u8 { %s ^ 0xFF }" % p[0],
+                    lambda g: (lambda a: (["%du8" % a], a ^ 0xFF))(g.randint(0, 255))))
         out.append(([("&" + p[0], "&u8"), ("_", "u8")], "%s" % p[0],
                     lambda g: (lambda a, b: (["&%du8" % a, "%du8" % b], a))(g.randint(0, 255), g.randint(0, 255))))
     if k == "int" and ty.name == "i64":
@@ -678,9 +683,13 @@ def transforms_for(ty, names):
                     lambda g: (lambda xs: (["vec![%s]" % ", ".join(rs_str(x) for x in xs) if xs else "Vec::new()"], "-".join(xs)))(
                         [rand_string(g, 2) for _ in range(g.randint(0, 3))])))
         out.append(([], "\"fixed\".to_string()", lambda g: ([], "fixed")))
+        out.append(([(p[0], "char"), (p[1], "usize")], "-> String { std::iter::repeat(%s).take(%s).collect() }" % (p[0], p[1]),
+                    lambda g: (lambda c, n: ([rs_char(c), "%d" % n], c * n))(rand_char(g), g.randint(0, 3))))
     if k == "vec" and ty.elem.kind == "int" and ty.elem.name == "u32":
         out.append(([(p[0], "u32")], "(0..%s).collect()" % p[0],
                     lambda g: (lambda n: (["%du32" % n], list(range(n))))(g.randint(0, 5))))
+        out.append(([(p[0], "&str")], "-> Vec<u32> { %s.chars().map(|c| c as u32).collect() }" % p[0],
+                    lambda g: (lambda t: ([rs_str(t)], [ord(c) for c in t]))(rand_string(g))))
         out.append(([(p[0], "u32"), (p[1], "u32")], "vec![%s, %s]" % (p[0], p[1]),
                     lambda g: (lambda a, b: (["%du32" % a, "%du32" % b], [a, b]))(g.randint(0, 10**6), g.randint(0, 10**6))))
     if k == "option" and ty.inner.kind == "int" and ty.inner.name == "u16":
