@@ -781,7 +781,7 @@ class Struct:
     def __init__(self, name):
         self.name = name
         self.fields = []
-        self.params = []  # ("lt", "'a", bound|None) | ("ty", ParamTy, default_type_text|None) | ("const", "N", value, default|None)
+        self.params = []  # ("lt", "'a", bound|None) | ("ty", ParamTy, default_type_text|None) | ("const", "N", value, default|None) | ("cbool", "B", value, None)
         self.where = False
         self.fd = {"default": False, "into": False, "strip_option": False}
         self.fd_attrs = []  # struct-level builder attributes, as text
@@ -807,6 +807,8 @@ class Struct:
                 args.append(p[1].inst.ctext)
             elif p[0] == "const":
                 args.append(str(p[2]))
+            elif p[0] == "cbool":
+                args.append("true" if p[2] else "false")
         return "::<%s>" % ", ".join(args) if args else ""
 
     def field(self, name):
@@ -885,7 +887,7 @@ class Struct:
                     decl.append("%s: %s%s" % (t.name, bound(t), d))
             else:
                 d = " = %d" % p[3] if p[3] is not None and not impl else ""
-                decl.append("const %s: usize%s" % (p[1], d))
+                decl.append("const %s: %s%s" % (p[1], "bool" if p[0] == "cbool" else "usize", d))
         w = "\n".join(where)
         if where and self.where_no_trailing_comma:
             w = w[:-1]
@@ -919,7 +921,7 @@ class Gen:
                 pool += [lambda lt=p[1]: RefStrTy(lt), lambda lt=p[1]: RefSliceTy(lt), lambda lt=p[1]: OptionTy(RefStrTy(lt))]
             elif p[0] == "ty":
                 pool += [lambda t=p[1]: t, lambda t=p[1]: t, lambda t=p[1]: VecTy(t), lambda t=p[1]: OptionTy(t)]
-            else:
+            elif p[0] == "const":
                 pool += [lambda n=p: ConstArrayTy(n[1], n[2])] * 2
         return g.choice(pool)()
 
@@ -939,6 +941,8 @@ class Gen:
                 kinds.append("ty")
         if g.random() < 0.45:
             kinds.append("const")
+        if g.random() < 0.15:
+            kinds.append("cbool")  # a const parameter that is not a length
         g.shuffle(kinds)
         names = g.sample(PARAM_NAMES, 2)
         consts = ["N", "M"]
@@ -949,10 +953,12 @@ class Gen:
                 if lifetimes and g.random() < 0.3:
                     t.lt_bound = g.choice(lifetimes)
                 s.params.append(("ty", t, None))
+            elif k == "cbool":
+                s.params.append(("cbool", "B", g.random() < 0.5, None))
             else:
                 s.params.append(("const", consts.pop(0), g.randint(1, 4), None))
         # A trailing parameter may carry a default, which must not leak into impls.
-        if s.params and s.params[-1][0] != "lt" and g.random() < 0.3:
+        if s.params and s.params[-1][0] in ("ty", "const") and g.random() < 0.3:
             last = s.params[-1]
             if last[0] == "ty":
                 s.params[-1] = ("ty", last[1], last[1].inst.ctext)
@@ -977,6 +983,8 @@ class Gen:
             s.other_attrs.append('#[builder(builder_method_doc = "Starts one.")]')
         if g.random() < 0.1:
             s.other_attrs.append("#[builder(doc)]")
+        if g.random() < 0.1:
+            s.other_attrs.append('#[builder(builder_type_doc = "Builds one.", build_method_doc = "Finishes it.")]')
         nfields = g.randint(1, 8) if g.random() < 0.95 else g.randint(12, 20)
         if g.random() < 0.03:
             nfields = 0
@@ -994,7 +1002,7 @@ class Gen:
             used |= f.ty.uses()
         for p in s.params:
             key = p[1].name if p[0] == "ty" else p[1]
-            if p[0] != "const" and key not in used:
+            if p[0] in ("lt", "ty") and key not in used:
                 extra = Field(g.choice([n for n in FIELD_NAMES if n not in names] + ["extra%d" % len(s.fields)]), None)
                 names.append(extra.name)
                 extra.ty = RefStrTy(p[1]) if p[0] == "lt" else p[1]
@@ -1098,6 +1106,8 @@ class Gen:
         for p in s.params:
             if p[0] == "const" and f.ty.kind == "int" and f.ty.name == "u8":
                 options.append(("%s as u8 + 1" % p[1], (lambda n: lambda env: n + 1)(p[2])))
+            if p[0] == "cbool" and f.ty.kind == "bool":
+                options.append(("!%s" % p[1], (lambda b: lambda env: not b)(p[2])))
         if not options:
             return None
         # Prefer expressions over earlier fields when there are any.

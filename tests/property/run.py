@@ -266,7 +266,11 @@ def main():
     print("property: seed %d, %d structs, %d misuse cases" % (seed, a.count, misuse), flush=True)
     started = time.time()
     so = a.proc_macro or build_proc_macro(a.repo)
-    workdir = a.workdir or os.path.join(a.repo, "target", "property", "seed-%d" % seed)
+    if a.workdir:
+        workdir = a.workdir
+    else:  # only the latest run's files are kept
+        shutil.rmtree(os.path.join(a.repo, "target", "property"), ignore_errors=True)
+        workdir = os.path.join(a.repo, "target", "property", "seed-%d" % seed)
     shutil.rmtree(workdir, ignore_errors=True)
     os.makedirs(os.path.join(workdir, "meta"))
 
