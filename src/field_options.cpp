@@ -22,22 +22,29 @@ Result<Expr> parse_default_code(const Expr& right) {
     if (right.kind == ExprKind::Lit && !right.tokens.empty()) text = string_literal_value(right.tokens.data_begin()->text);
     if (!text) return spanned_error(right.tokens, "Expected string");
     TRY_ASSIGN(TokenStream tokens, lex(*text));
+    // The text has no place of its own in the source: errors inside it
+    // (a wrong type, an unknown name) point at the string.
+    Span at = right.tokens.first_span();
+    for (Token& t : tokens.toks) t.span = at;
     auto parsed = parse_expr(tokens);
     if (!parsed) return spanned_error(right.tokens, parsed.error().message());
     return std::move(parsed).value();
 }
 
-Result<Expr> core_default() {
+// `::core::default::Default::default()`, spanned on the `default` word so
+// that errors about the default (a type without `Default`, a conflict)
+// point at the option that asked for it.
+Result<Expr> core_default(Span word) {
     TokenStream ts;
-    ts.puncts("::");
-    ts.ident("core");
-    ts.puncts("::");
-    ts.ident("default");
-    ts.puncts("::");
-    ts.ident("Default");
-    ts.puncts("::");
-    ts.ident("default");
-    ts.group(Delimiter::Parenthesis, {});
+    ts.puncts("::", word);
+    ts.ident("core", word);
+    ts.puncts("::", word);
+    ts.ident("default", word);
+    ts.puncts("::", word);
+    ts.ident("Default", word);
+    ts.puncts("::", word);
+    ts.ident("default", word);
+    ts.group(Delimiter::Parenthesis, {}, word);
     return parse_expr(ts);
 }
 
@@ -82,7 +89,7 @@ Status FieldBuilderAttr::apply_meta(const Expr& item) {
         auto name = expr_to_single_string(item);
         if (!name) return spanned_error(item.tokens, "Expected identifier");
         if (*name != "default") return unknown_parameter(item.tokens, *name);
-        TRY_ASSIGN(default_, core_default());
+        TRY_ASSIGN(default_, core_default(item.tokens.first_span()));
         return ok();
     }
     case ExprKind::Unary:
