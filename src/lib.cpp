@@ -26,15 +26,9 @@ Result<TokenStream> impl_my_derive(const DeriveInput& item) {
     out.append(creation);
     TRY_ASSIGN(TokenStream helper, info.conversion_helper_impl());
     out.append(helper);
-    for (const FieldInfo& f : info.included_fields()) {
-        TRY_ASSIGN(TokenStream setter, info.field_impl(f));
-        out.append(setter);
-    }
-    for (const FieldInfo& f : info.included_fields()) {
-        if (f.has_default()) continue;
-        TRY_ASSIGN(TokenStream missing, info.required_field_impl(f));
-        out.append(missing);
-    }
+    for (const FieldInfo& f : info.included_fields()) TRY(info.field_impl(f, out));
+    for (const FieldInfo& f : info.included_fields())
+        if (!f.has_default()) TRY(info.required_field_impl(f, out));
     out.append(info.build_method_impl());
     return out;
 }

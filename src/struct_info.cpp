@@ -75,6 +75,10 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const std::vector<F
     info.generics = &item.generics;
     info.builder_name = Ident{builder, Span::call_site()};
     info.helper_trait_name = Ident{builder + "_Optional", Span::call_site()};
+    for (const FieldInfo& f : info.included_fields()) {
+        Slot slot{f.ordinal, to_tokens(*f.name), to_tokens(f.slot_param), {}};
+        info.slots.push_back(std::move(slot));
+    }
     print(item.ident, info.self_type);
     info.self_expr = info.self_type;
     if (!item.generics.params.empty()) {
@@ -84,7 +88,19 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const std::vector<F
         info.self_expr.puncts("::");
         info.self_expr.append(args);
     }
+    for (Slot& slot : info.slots) {
+        size_t g = slot.set.open_group(Delimiter::Parenthesis);
+        slot.set.append(info.type_tokens(*info.field_infos[slot.ordinal].field_type));
+        slot.set.punct(',');
+        slot.set.close_group(g);
+    }
     return info;
+}
+
+void StructInfo::append_args_with(const TokenStream& tuple, TokenStream& out) const {
+    std::vector<TokenStream> args = struct_args();
+    args.insert(args.begin() + static_cast<std::ptrdiff_t>(lifetime_count()), tuple);
+    print_args_joined(args, out);
 }
 
 TokenStream StructInfo::type_tokens(const Type& t) const { return replace_self(to_tokens(t), self_type, false); }
@@ -92,12 +108,6 @@ TokenStream StructInfo::type_tokens(const Type& t) const { return replace_self(t
 TokenStream StructInfo::expr_tokens(const Expr& e) const { return replace_self(to_tokens(e), self_expr, true); }
 
 TokenStream StructInfo::pat_tokens(const Pat& p) const { return replace_self(to_tokens(p), self_expr, true); }
-
-Type StructInfo::set_slot(const FieldInfo& f) const {
-    Type inner;
-    inner.tokens = Tokens::own(type_tokens(*f.field_type));
-    return type_tuple({std::move(inner)});
-}
 
 std::vector<TokenStream> StructInfo::struct_args() const {
     std::vector<TokenStream> args;
