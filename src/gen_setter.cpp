@@ -52,6 +52,7 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
     // The type-state tuples before and after the call: this field's slot
     // goes from `()` to `(T,)`, every other slot stays a parameter.
     TokenStream source, target, destructuring, reconstructing;
+    for (TokenStream* ts : {&source, &target, &destructuring, &reconstructing}) ts->toks.reserve(4 * slots.size() + 4);
     size_t source_group = source.open_group(Delimiter::Parenthesis);
     size_t target_group = target.open_group(Delimiter::Parenthesis);
     for (const Slot& slot : slots) {

@@ -21,7 +21,12 @@ Result<TokenStream> impl_my_derive(const DeriveInput& item) {
     if (rejected) return spanned_error(item.tokens, rejected);
 
     TRY_ASSIGN(StructInfo info, StructInfo::new_(item, item.fields.fields));
+    // The output grows with the square of the included fields (each setter
+    // and missing-field impl spells every slot): reserving it up front saves
+    // the reallocations, which otherwise cost more than writing the tokens.
+    size_t n = info.slots.size();
     TokenStream out;
+    out.toks.reserve(24 * n * n + 400 * n + 400);
     TRY_ASSIGN(TokenStream creation, info.builder_creation_impl());
     out.append(creation);
     TRY_ASSIGN(TokenStream helper, info.conversion_helper_impl());
