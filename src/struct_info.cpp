@@ -19,42 +19,34 @@ Result<TypeBuilderAttr> TypeBuilderAttr::new_(const std::vector<Attribute>& attr
 }
 
 Status TypeBuilderAttr::apply_meta(const Expr& item) {
-    switch (item.kind) {
-    case ExprKind::Assign: {
-        const Expr& left = item.sub[0];
-        const Expr& right = item.sub[1];
-        auto name = expr_to_single_string(left);
-        if (!name) return spanned_error(left.tokens, "Expected identifier");
-        if (*name == "builder_method_doc") {
-            builder_method_doc = right;
-        } else if (*name == "builder_type_doc") {
-            builder_type_doc = right;
+    TRY_ASSIGN(OptionItem o, read_option_item(item, false));
+    switch (o.kind) {
+    case OptionItem::Assign:
+        if (o.name == "builder_method_doc") {
+            builder_method_doc = *o.value;
+        } else if (o.name == "builder_type_doc") {
+            builder_type_doc = *o.value;
             doc = true;
-        } else if (*name == "build_method_doc") {
-            build_method_doc = right;
+        } else if (o.name == "build_method_doc") {
+            build_method_doc = *o.value;
             doc = true;
         } else {
-            return spanned_error(item.tokens, "Unknown parameter \"" + *name + "\"");
+            return unknown_parameter(item.tokens, o.name);
         }
         return ok();
-    }
-    case ExprKind::Call: {
-        const Expr& callee = item.sub[0];
-        auto name = expr_to_single_string(callee);
-        if (!name) return spanned_error(callee.tokens, "Illegal builder setting group " + to_text(callee.tokens.stream()));
-        if (*name != "field_defaults") return spanned_error(callee.tokens, "Illegal builder setting group name " + *name);
+    case OptionItem::Group:
+        if (o.name != "field_defaults")
+            return spanned_error(o.word->tokens, "Illegal builder setting group name " + o.name);
         for (size_t i = 1; i < item.sub.size(); ++i) TRY(field_defaults.apply_meta(item.sub[i]));
         return ok();
-    }
-    case ExprKind::Path: {
-        auto name = expr_to_single_string(item);
-        if (!name) return spanned_error(item.tokens, "Expected identifier");
-        if (*name != "doc") return spanned_error(item.tokens, "Unknown parameter \"" + *name + "\"");
+    case OptionItem::Word:
+        if (o.name != "doc") return unknown_parameter(item.tokens, o.name);
         doc = true;
         return ok();
+    case OptionItem::Negation:
+    case OptionItem::Other: break;
     }
-    default: return spanned_error(item.tokens, "Expected (<...>=<...>)");
-    }
+    return spanned_error(item.tokens, "Expected (<...>=<...>)");
 }
 
 Result<StructInfo> StructInfo::new_(const DeriveInput& item, const std::vector<Field>& fields) {
