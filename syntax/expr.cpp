@@ -153,7 +153,7 @@ bool is_complete(const Expr& e, Ctx ctx) { return ctx.stmt && block_like(e); }
 // a few hundred kilobytes of stack.
 
 Status parse_assoc(Parser& p, Ctx ctx, int min_prec, bool inclusive, Expr& out);
-Status parse_prefix(Parser& p, Ctx ctx, bool range_ok, Expr& out);
+Status parse_prefix(Parser& p, Ctx ctx, Expr& out);
 
 // Parses an expression and appends it to `out`.
 Status push_expr(Parser& p, Ctx ctx, int min_prec, bool inclusive, std::vector<Expr>& out) {
@@ -166,13 +166,13 @@ Status push_expr(Parser& p, Ctx ctx, int min_prec, bool inclusive, std::vector<E
 Status push_full(Parser& p, std::vector<Expr>& out) { return push_expr(p, Ctx{}, 0, true, out); }
 
 // `a, b, c` up to the end of a group, each a full expression.
-Status parse_comma_list(Parser& in, std::vector<Expr>& out, std::string_view expected, bool* trailing = nullptr) {
+Status parse_comma_list(Parser& in, std::vector<Expr>& out, std::string_view what, bool* trailing = nullptr) {
     if (trailing) *trailing = false;
     while (!in.at_end()) {
         TRY(push_full(in, out));
         if (trailing) *trailing = false;
         if (in.at_end()) break;
-        if (!at_op(in, ",")) return in.expected(expected);
+        if (!at_op(in, ",")) return expected(in, what);
         in.bump();
         if (trailing) *trailing = true;
     }
@@ -333,8 +333,10 @@ COLD Status parse_member(Parser& p, Expr& base, uint32_t start) {
         Parser in = p.enter_group();
         TRY(parse_comma_list(in, e.sub, "`,` or `)`"));
     } else {
-        if (seg->args_kind != PathArgsKind::None)
-            return Error("field expressions cannot have generic arguments", span_at(p, seg_start));
+        if (seg->args_kind == PathArgsKind::Angle)
+            return Error("field expressions cannot have generic arguments", seg->angle.lt);
+        if (seg->args_kind == PathArgsKind::Paren)
+            return Error("field expressions cannot have generic arguments", seg->paren.first_span());
         e.kind = ExprKind::Field;
     }
     TRY(seal(e, p.since(start)));
@@ -350,6 +352,8 @@ COLD Status parse_dot_suffix(Parser& p, Expr& e, uint32_t start) {
         const Token* t = p.peek();
         if (p.is_ident("await")) {
             p.bump();
+            if (p.is_group(Delimiter::Parenthesis) && p.peek()->len == 0)
+                return Error("incorrect use of `await`", p.span());
             TRY(enclose(p, e, ExprKind::Await, start));
         } else if (is_segment_ident(p)) {
             TRY(parse_member(p, e, start));
@@ -357,7 +361,7 @@ COLD Status parse_dot_suffix(Parser& p, Expr& e, uint32_t start) {
                    (literal_kind(t->text) == LitKind::Int || literal_kind(t->text) == LitKind::Float)) {
             TRY(parse_tuple_index(p, e, start, next_dot));
         } else if (!t) {
-            return p.expected("identifier");
+            return expected(p, "identifier");
         } else if (t->is_group()) {
             return Error(lit::cat({"unexpected token: ", describe(t)}), p.span());
         } else {
@@ -377,7 +381,7 @@ COLD Status parse_call_or_index(Parser& p, Expr& e, uint32_t start) {
         TRY(parse_comma_list(in, sub, "`,` or `)`"));
     } else {
         TRY(push_full(in, sub));
-        if (!in.at_end()) return in.expected("`]`");
+        if (!in.at_end()) return expected(in, "`]`");
     }
     return rebuild(p, e, call ? ExprKind::Call : ExprKind::Index, std::move(sub), start);
 }
@@ -449,14 +453,14 @@ COLD Status parse_cast(Parser& p, Expr& lhs, uint32_t start) {
     } else if (p.is_group(Delimiter::Parenthesis)) {
         what = "a function call";
     }
-    if (!what.empty()) return Error(lit::cat({"casts cannot be followed by ", what}), p.span());
+    if (!what.empty()) return Error(lit::cat({"cast cannot be followed by ", what}), span_at(p, start));
     return ok();
 }
 
 // ---- Primary expressions -------------------------------------------------
 
 Status parse_block_expr(Parser& p, uint32_t start, Expr& out) {
-    if (!p.is_group(Delimiter::Brace)) return p.expected("`{`");
+    if (!p.is_group(Delimiter::Brace)) return expected(p, "`{`");
     p.bump();
     return make(p, out, ExprKind::Block, start);
 }
@@ -483,16 +487,16 @@ Status parse_struct_fields(Parser& p) {
         skip_outer_attrs(in);
         if (at_op(in, "..")) {
             in.bump_punct("..");
-            if (in.at_end()) return Error("base expression required after `..`", in.span());
+            if (in.at_end()) return ok();  // `S { .. }`: default field values
             TRY(push_full(in, values));
             if (at_op(in, ",")) return Error("cannot use a comma after the base struct", in.span());
-            if (!in.at_end()) return in.expected("`}`");
+            if (!in.at_end()) return expected(in, "`}`");
             return ok();
         }
         const Token* t = in.peek();
         if (t && t->is_literal() && at_op(in, ":", 1)) {
             if (literal_kind(t->text) != LitKind::Int || !split_number(t->text).second.empty())
-                return in.expected("identifier");
+                return expected(in, "identifier");
             in.bump();
             in.bump();
             TRY(push_full(in, values));
@@ -505,7 +509,7 @@ Status parse_struct_fields(Parser& p) {
         }
         values.clear();
         if (in.at_end()) break;
-        if (!at_op(in, ",")) return in.expected("`,` or `}`");
+        if (!at_op(in, ",")) return expected(in, "`,` or `}`");
         in.bump();
     }
     return ok();
@@ -523,7 +527,7 @@ COLD Status parse_path_start(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
         if (out.qself) return Error("macros cannot use qualified paths", span_at(p, start));
         p.bump();
         if (!p.is_group(Delimiter::Parenthesis) && !p.is_group(Delimiter::Bracket) && !p.is_group(Delimiter::Brace))
-            return p.expected("one of `(`, `[`, or `{`");
+            return expected(p, "one of `(`, `[`, or `{`");
         p.bump();
         kind = ExprKind::Macro;
     } else if (p.is_group(Delimiter::Brace) && (!ctx.no_struct || certainly_struct(p))) {
@@ -570,6 +574,7 @@ COLD Status parse_closure_return(Parser& p, Expr& e) {
 // `|x| -> T { .. }`.
 COLD Status parse_closure(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
     if (p.is_ident("for")) TRY(parse_bound_lifetimes(p));
+    p.eat_keyword("const");
     if (p.is_ident("static")) {
         out.static_kw = p.span();
         p.bump();
@@ -593,12 +598,12 @@ COLD Status parse_closure(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
             if (at_op(p, ",")) {
                 p.bump();
             } else if (!p.is_punct("|")) {
-                return p.expected("`,` or `|`");
+                return expected(p, "`,` or `|`");
             }
         }
         p.bump();
     } else {
-        return p.expected("`|`");
+        return expected(p, "one of `|` or `||`");
     }
     if (at_op(p, "->")) {
         TRY(parse_closure_return(p, out));
@@ -611,13 +616,28 @@ COLD Status parse_closure(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
     return seal(out, p.since(start));
 }
 
-Status parse_cond(Parser& p) {
+// rustc's check of `let` in a condition: only the condition itself and the
+// operands of a `&&` chain may be `let`s.
+COLD Status check_lets(const Expr& e, bool allowed, bool under_or) {
+    if (e.kind == ExprKind::Let) {
+        if (under_or) return Error("`||` operators are not supported in let chain conditions", e.tokens.first_span());
+        if (!allowed) return Error("expected expression, found `let` statement", e.tokens.first_span());
+    }
+    bool and_chain = e.kind == ExprKind::Binary && e.op == "&&";
+    bool or_chain = e.kind == ExprKind::Binary && e.op == "||";
+    for (const Expr& s : e.sub) TRY(check_lets(s, allowed && and_chain, under_or || or_chain));
+    return ok();
+}
+
+// An `if`/`while` condition or a match guard.
+Status parse_cond(Parser& p, Ctx ctx = no_struct_ctx(true)) {
     std::vector<Expr> cond;
-    return push_expr(p, no_struct_ctx(true), 0, true, cond);
+    TRY(push_expr(p, ctx, 0, true, cond));
+    return check_lets(cond[0], true, false);
 }
 
 Status expect_block(Parser& p) {
-    if (!p.is_group(Delimiter::Brace)) return p.expected("`{`");
+    if (!p.is_group(Delimiter::Brace)) return expected(p, "`{`");
     p.bump();
     return ok();
 }
@@ -641,9 +661,9 @@ COLD Status parse_arm(Parser& in) {
     if (in.eat_keyword("if")) {
         Ctx guard;
         guard.allow_let = true;
-        TRY(push_expr(in, guard, 0, true, parts));
+        TRY(parse_cond(in, guard));
     }
-    if (!at_op(in, "=>")) return in.expected("`=>`");
+    if (!at_op(in, "=>")) return expected(in, "`=>`");
     in.bump_punct("=>");
     Ctx body_ctx;
     body_ctx.stmt = true;
@@ -651,7 +671,7 @@ COLD Status parse_arm(Parser& in) {
     if (at_op(in, ",")) {
         in.bump();
     } else if (!block_like(parts.back()) && !in.at_end()) {
-        return in.expected("`,` or `}`");
+        return Error("expected `,` following `match` arm", in.span());
     }
     return ok();
 }
@@ -660,7 +680,7 @@ Status parse_match(Parser& p) {
     p.bump();  // `match`
     std::vector<Expr> scrutinee;
     TRY(push_expr(p, no_struct_ctx(false), 0, true, scrutinee));
-    if (!p.is_group(Delimiter::Brace)) return p.expected("`{`");
+    if (!p.is_group(Delimiter::Brace)) return expected(p, "`{`");
     Parser in = p.enter_group();
     while (in.is_punct("#") && in.is_punct("!", 1) && in.is_group(Delimiter::Bracket, 2)) {
         in.bump();
@@ -674,7 +694,7 @@ Status parse_match(Parser& p) {
 Status parse_for(Parser& p) {
     p.bump();  // `for`
     TRY(parse_pat_at(p));
-    TRY(p.expect_keyword("in"));
+    if (!p.eat_keyword("in")) return Error("missing `in` in `for` loop", p.span());
     std::vector<Expr> iter;
     TRY(push_expr(p, no_struct_ctx(false), 0, true, iter));
     return expect_block(p);
@@ -683,7 +703,7 @@ Status parse_for(Parser& p) {
 // `'a: loop {}`, `'a: while ..`, `'a: for ..`, `'a: {}`.
 COLD Status parse_labeled(Parser& p, uint32_t start, Expr& out) {
     TRY(p.parse_lifetime());
-    if (!at_op(p, ":")) return p.expected("`:`");
+    if (!at_op(p, ":")) return Error("labeled expression must be followed by `:`", span_at(p, start));
     p.bump();
     ExprKind kind = ExprKind::Block;
     if (p.is_ident("loop")) {
@@ -701,7 +721,7 @@ COLD Status parse_labeled(Parser& p, uint32_t start, Expr& out) {
     } else if (p.is_group(Delimiter::Brace)) {
         p.bump();
     } else {
-        return p.expected("`while`, `for`, `loop` or `{` after a label");
+        return expected(p, "`while`, `for`, `loop` or `{` after a label");
     }
     return make(p, out, kind, start);
 }
@@ -711,12 +731,13 @@ COLD Status parse_jump(Parser& p, Ctx ctx, ExprKind kind, uint32_t start, Expr& 
     p.bump();
     if (kind == ExprKind::Break) {
         if (p.is_lifetime()) {
+            Span label = p.span();
             TRY(p.parse_lifetime());
             if (at_op(p, ":"))
                 return Error(
                     "parentheses are required around this expression to avoid confusion with a labeled break "
                     "expression",
-                    span_at(p, start));
+                    label);
         }
         if (ctx.no_struct && p.is_group(Delimiter::Brace)) return make(p, out, kind, start);
     }
@@ -729,7 +750,7 @@ COLD Status parse_let(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
     p.bump();
     TRY(parse_pat_at(p));
     if (at_op(p, "==")) return Error("expected `=`, found `==`", p.span());
-    if (!at_op(p, "=")) return p.expected("`=`");
+    if (!at_op(p, "=")) return expected(p, "`=`");
     p.bump();
     ctx.allow_let = false;
     ctx.stmt = false;
@@ -754,11 +775,11 @@ COLD Status parse_array(Parser& p, uint32_t start, Expr& out) {
     if (at_op(in, ";")) {
         in.bump();
         TRY(push_full(in, out.sub));
-        if (!in.at_end()) return in.expected("`]`");
+        if (!in.at_end()) return expected(in, "`]`");
         return make(p, out, ExprKind::Repeat, start, std::move(out.sub));
     }
     if (!in.at_end()) {
-        if (!at_op(in, ",")) return in.expected("`,`, `;` or `]`");
+        if (!at_op(in, ",")) return expected(in, "`,`, `;` or `]`");
         in.bump();
         TRY(parse_comma_list(in, out.sub, "`,` or `]`"));
     }
@@ -815,10 +836,26 @@ COLD Status parse_keyword_expr(Parser& p, Ctx ctx, bool allow_let, uint32_t star
         p.bump();
         return parse_block_expr(p, start, out);
     }
-    if (kw == "const" && p.is_group(Delimiter::Brace, 1)) {
+    // `try!(..)`: the macro of 2015-edition crates, where `try` is no
+    // keyword; a `try` block always reads `try {`.
+    if (kw == "try" && at_op(p, "!", 1)) {
+        out.path.segments.emplace_back();
+        out.path.segments.back().ident = Ident{p.peek()->text, p.peek()->span};
+        p.bump();
+        out.path.tokens = p.since(start);
+        p.bump();
+        if (!p.is_group(Delimiter::Parenthesis) && !p.is_group(Delimiter::Bracket) && !p.is_group(Delimiter::Brace))
+            return expected(p, "one of `(`, `[`, or `{`");
+        p.bump();
+        return make(p, out, ExprKind::Macro, start);
+    }
+    if ((kw == "const" || kw == "try") && p.is_group(Delimiter::Brace, 1)) {
         p.bump();
         return parse_block_expr(p, start, out);
     }
+    if (kw == "const" && (at_op(p, "|", 1) || at_op(p, "||", 1) || p.is_ident("move", 1) || p.is_ident("async", 1) ||
+                          p.is_ident("static", 1)))
+        return parse_closure(p, ctx, start, out);
     if (kw == "async") {
         // `async {}` and `async move {}` are blocks, the rest closures.
         if (p.is_group(Delimiter::Brace, 1) || (p.is_ident("move", 1) && p.is_group(Delimiter::Brace, 2))) {
@@ -842,7 +879,7 @@ COLD Status parse_keyword_expr(Parser& p, Ctx ctx, bool allow_let, uint32_t star
         return parse_let(p, ctx, start, out);
     }
     ExprKind kind = kw == "_" ? ExprKind::Infer : ExprKind::Lit;
-    if (kind == ExprKind::Lit && kw != "true" && kw != "false") return p.expected("expression");
+    if (kind == ExprKind::Lit && kw != "true" && kw != "false") return expected(p, "expression");
     p.bump();
     return make(p, out, kind, start);
 }
@@ -852,7 +889,7 @@ Status parse_primary(Parser& p, Ctx ctx, Expr& out) {
     uint32_t start = p.pos();
     if (at_fragment(p)) return parse_fragment(p, ctx, start, out);
     const Token* t = p.peek();
-    if (!t) return p.expected("expression");
+    if (!t) return expected(p, "expression");
     // `let` is allowed directly in a condition, not inside its operands.
     bool allow_let = ctx.allow_let;
     ctx.allow_let = false;
@@ -867,7 +904,7 @@ Status parse_primary(Parser& p, Ctx ctx, Expr& out) {
     if (p.is_group(Delimiter::Bracket)) return parse_array(p, start, out);
     if (is_path_start(p)) return parse_path_start(p, ctx, start, out);
     if (p.is_lifetime()) return parse_labeled(p, start, out);
-    if (!t->is_ident()) return p.expected("expression");
+    if (!t->is_ident()) return expected(p, "expression");
     return parse_keyword_expr(p, ctx, allow_let, start, out);
 }
 
@@ -877,7 +914,7 @@ Status parse_unary(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
     DEPTH_GUARD(p);
     std::string_view op = glued(p);
     p.bump();
-    TRY(parse_prefix(p, ctx, false, out));
+    TRY(parse_prefix(p, ctx, out));
     return enclose(p, out, ExprKind::Unary, start, std::string(op));
 }
 
@@ -896,25 +933,26 @@ Status parse_reference(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
         op = "&mut";
     }
     for (size_t words = op == "&" ? 0 : op == "&mut" ? 1 : 2; words > 0; --words) p.bump();
-    TRY(parse_prefix(p, ctx, true, out));
+    TRY(parse_prefix(p, ctx, out));
     return enclose(p, out, ExprKind::Reference, start, std::string(op));
 }
 
-// Prefix operators, then a primary expression and its postfix operators.
-// A prefix range may stand where rustc allows one: first in an operand and
-// after `&`, not after `-`, `!` or `*`.
-Status parse_prefix(Parser& p, Ctx ctx, bool range_ok, Expr& out) {
+// Prefix operators (a prefix range among them), then a primary expression
+// and its postfix operators.
+Status parse_prefix(Parser& p, Ctx ctx, Expr& out) {
     skip_empty_fragments(p);
     uint32_t start = p.pos();
     skip_outer_attrs(p);
+    bool attrs = p.pos() != start;
     if (!at_fragment(p)) {
-        if (range_ok && is_range_sep(p)) return parse_prefix_range(p, ctx, start, out);
+        if (is_range_sep(p)) return parse_prefix_range(p, ctx, start, out);
         std::string_view g = glued(p);
         if (g == "!" || g == "-" || g == "*") return parse_unary(p, ctx, start, out);
         if (g == "&" || g == "&&") return parse_reference(p, ctx, start, out);
         if (g == "+" && p.is_literal(1)) return Error("leading `+` is not supported", p.span());
     }
     TRY(parse_primary(p, ctx, out));
+    if (attrs) out.tokens = p.since(start);  // attributes belong to the expression
     return parse_postfix(p, ctx, out, start);
 }
 
@@ -958,7 +996,7 @@ Status parse_assoc(Parser& p, Ctx ctx, int min_prec, bool inclusive, Expr& out) 
     DEPTH_GUARD(p);
     skip_empty_fragments(p);
     uint32_t start = p.pos();
-    TRY(parse_prefix(p, ctx, true, out));
+    TRY(parse_prefix(p, ctx, out));
     // A prefix range takes no operator after it: `..a = b` is not an assignment.
     if (is_complete(out, ctx) || (out.kind == ExprKind::Range && !out.has_start)) return ok();
     return parse_binary_rest(p, ctx, min_prec, inclusive, out, start);
@@ -977,7 +1015,7 @@ Result<Expr> parse_expr_at(Parser& p) { return parse_top(p, Ctx{}); }
 Result<Expr> parse_expr_no_struct(Parser& p) { return parse_top(p, no_struct_ctx(false)); }
 
 Result<Tokens> parse_block(Parser& p) {
-    if (!p.is_group(Delimiter::Brace)) return p.expected("`{`");
+    if (!p.is_group(Delimiter::Brace)) return expected(p, "`{`");
     uint32_t start = p.pos();
     p.bump();
     return p.since(start);

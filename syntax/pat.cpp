@@ -46,11 +46,8 @@ Status parse_range_end(Parser& p) {
         skip_fragment(p);
         return ok();
     }
-    if (p.is_ident("const") && p.is_group(Delimiter::Brace, 1)) {
-        p.bump();
-        p.bump();
-        return ok();
-    }
+    if (p.is_ident("const") && p.is_group(Delimiter::Brace, 1))
+        return Error("const blocks cannot be used as patterns", p.span());
     if (p.is_punct("<")) {
         std::optional<QSelf> qself;
         Path path;
@@ -87,13 +84,13 @@ Status push_pat(Parser& p, bool alts, std::vector<Pat>& out) {
 }
 
 // `(a, b)`, `[a, b]`, `S(a, b)` elements up to the group's end.
-Status parse_pat_list(Parser& in, std::vector<Pat>& out, std::string_view expected, bool* trailing = nullptr) {
+Status parse_pat_list(Parser& in, std::vector<Pat>& out, std::string_view what, bool* trailing = nullptr) {
     if (trailing) *trailing = false;
     while (!in.at_end()) {
         TRY(push_pat(in, true, out));
         if (trailing) *trailing = false;
         if (in.at_end()) break;
-        if (!at_op(in, ",")) return in.expected(expected);
+        if (!at_op(in, ",")) return expected(in, what);
         in.bump();
         if (trailing) *trailing = true;
     }
@@ -108,7 +105,7 @@ COLD Status parse_struct_fields(Parser& p, Pat& pat) {
         skip_outer_attrs(in);
         if (at_op(in, "..")) {
             in.bump_punct("..");
-            if (!in.at_end()) return in.expected("`}`");
+            if (!in.at_end()) return expected(in, "`}`");
             return ok();
         }
         const Token* t = in.peek();
@@ -116,7 +113,7 @@ COLD Status parse_struct_fields(Parser& p, Pat& pat) {
             if (t->is_ident()) {
                 TRY(in.parse_ident());
             } else if (literal_kind(t->text) != LitKind::Int) {
-                return in.expected("identifier");
+                return expected(in, "identifier");
             } else {
                 in.bump();
             }
@@ -133,7 +130,7 @@ COLD Status parse_struct_fields(Parser& p, Pat& pat) {
             pat.sub.push_back(std::move(field));
         }
         if (in.at_end()) break;
-        if (!at_op(in, ",")) return in.expected("`,` or `}`");
+        if (!at_op(in, ",")) return expected(in, "`,` or `}`");
         in.bump();
     }
     return ok();
@@ -210,7 +207,7 @@ COLD Status parse_path_pat(Parser& p, Pat& pat) {
     if (!qself && at_op(p, "!")) {
         p.bump();
         if (!p.is_group(Delimiter::Parenthesis) && !p.is_group(Delimiter::Bracket) && !p.is_group(Delimiter::Brace))
-            return p.expected("one of `(`, `[`, or `{`");
+            return expected(p, "one of `(`, `[`, or `{`");
         p.bump();
         pat.kind = PatKind::Macro;
     } else if (!range_op(p).empty()) {
@@ -222,28 +219,26 @@ COLD Status parse_path_pat(Parser& p, Pat& pat) {
     return ok();
 }
 
-// `-1`, `'a'`, `"s"`, `true`, `const { .. }`, optionally starting a range.
+// `-1`, `'a'`, `"s"`, `true`, optionally starting a range.
 COLD Status parse_lit_pat(Parser& p, Pat& pat) {
-    if (p.is_ident("const") && p.is_group(Delimiter::Brace, 1)) {
-        p.bump();
-        p.bump();
-    } else {
-        TRY(literal_maybe_minus(p, "pattern"));
-    }
+    TRY(literal_maybe_minus(p, "pattern"));
     pat.kind = PatKind::Lit;
     if (range_op(p).empty()) return ok();
     pat.kind = PatKind::Range;
     return parse_range_rest(p);
 }
 
-// `mut x`, `ref x`, `ref mut x`, with an optional `@ pattern`.
+// `mut x`, `ref x`, `ref mut x` (and the feature-gated `mut ref x`), with
+// an optional `@ pattern`.
 COLD Status parse_binding(Parser& p, Pat& pat) {
     bool is_mut = p.is_ident("mut");
     p.bump();
+    if (is_mut && p.is_ident("mut")) return Error("`mut` on a binding may not be repeated", p.span());
+    if (is_mut && p.eat_keyword("ref")) is_mut = false;
     if (!is_mut) p.eat_keyword("mut");
     if (!p.is_plain_ident()) {
         if (is_mut && !p.is_ident("ref")) return Error("`mut` must be followed by a named binding", p.span());
-        return p.expected("identifier");
+        return expected(p, "identifier");
     }
     return parse_ident_pat(p, pat, true);
 }
@@ -290,7 +285,8 @@ Status parse_pat_body(Parser& p, Span at, Pat& pat) {
         return ok();
     }
     if (p.is_ident("mut") || p.is_ident("ref")) return parse_binding(p, pat);
-    if (p.is_ident("const") && p.is_group(Delimiter::Brace, 1)) return parse_lit_pat(p, pat);
+    if (p.is_ident("const") && p.is_group(Delimiter::Brace, 1))
+        return Error("const blocks cannot be used as patterns", p.span());
     if (can_be_ident_pat(p)) return parse_ident_pat(p, pat, false);
     if (is_path_start(p) || (p.is_any_ident() && !p.is_ident("true") && !p.is_ident("false") && !p.is_ident("in")))
         return parse_path_pat(p, pat);

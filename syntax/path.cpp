@@ -77,7 +77,7 @@ Status literal_maybe_minus(Parser& p, std::string_view what) {
         p.bump();
         return ok();
     }
-    return p.expected(what);
+    return expected(p, what);
 }
 
 namespace {
@@ -98,7 +98,7 @@ COLD Status parse_fn_sugar(Parser& p) {
         TRY(parse_type_into(in, true, types.back()));
         types.clear();
         if (in.at_end()) break;
-        if (!in.is_punct(",")) return in.expected("`,` or `)`");
+        if (!in.is_punct(",")) return expected(in, "`,` or `)`");
         in.bump();
     }
     if (at_op(p, "->")) {
@@ -128,7 +128,15 @@ COLD Status parse_const_arg(Parser& p) {
         p.bump();
         return ok();
     }
-    return literal_maybe_minus(p, "literal");
+    // `-x` and `1 + 2` need braces; the operator after a literal says so.
+    if (at_op(p, "-") && !p.is_literal(1) && !p.is_ident("true", 1) && !p.is_ident("false", 1))
+        return Error("expressions must be enclosed in braces to be used as const generic arguments", p.span());
+    Span at = p.span();
+    TRY(literal_maybe_minus(p, "literal"));
+    std::string_view g = glued(p);
+    if (!g.empty() && g != "," && g != ">" && g != ">>" && g != ">=" && g != ">>=")
+        return Error("expressions must be enclosed in braces to be used as const generic arguments", at);
+    return ok();
 }
 
 // Whether the argument at the cursor is a const one. A fragment is judged
@@ -140,7 +148,7 @@ bool at_const_arg(const Parser& p) {
 
 // The term after `Name =`: a type or a const argument.
 COLD Status parse_assoc_term(Parser& p, GenericArgument& g) {
-    if (p.is_lifetime() && !p.is_punct("+", 2)) return Error("associated lifetimes are not supported", p.span());
+    if (p.is_lifetime() && !p.is_punct("+", 2)) return Error("lifetimes are not permitted in this context", p.span());
     if (at_const_arg(p)) {
         TRY(parse_const_arg(p));
         g.kind = GenericArgKind::AssocConst;
@@ -184,9 +192,9 @@ Status parse_generic_argument_into(Parser& p, GenericArgument& g) {
     } else if (can_begin_type(p)) {
         TRY(parse_type_arg(p, g));
     } else if (p.is_ident("const")) {
-        return p.expected("lifetime, type, or constant");
+        return expected(p, "lifetime, type, or constant");
     } else {
-        return p.expected("one of `>`, a const expression, lifetime, or type");
+        return expected(p, "one of `>`, a const expression, lifetime, or type");
     }
     g.tokens = p.since(start);
     return ok();
@@ -194,7 +202,7 @@ Status parse_generic_argument_into(Parser& p, GenericArgument& g) {
 
 Status parse_angle_args_into(Parser& p, AngleArgs& a) {
     if (at_op(p, "::")) a.colon2 = p.bump_punct("::");
-    if (!p.is_punct("<")) return p.expected("`<`");
+    if (!p.is_punct("<")) return expected(p, "`<`");
     a.lt = p.bump_punct("<");
     while (!p.is_punct(">")) {
         a.args.items.push_back({GenericArgument{}, std::nullopt});
@@ -203,7 +211,7 @@ Status parse_angle_args_into(Parser& p, AngleArgs& a) {
         a.args.items.back().comma = p.bump_punct(",");
     }
     // One `>` at a time: the rest of a `>>` or `>=` stays for the caller.
-    if (!p.is_punct(">")) return p.expected("`,` or `>`");
+    if (!p.is_punct(">")) return expected(p, "`,` or `>`");
     a.gt = p.bump_punct(">");
     return ok();
 }
@@ -283,7 +291,7 @@ Result<Path> parse_path(Parser& p, PathStyle style) {
 
 Status parse_qpath(Parser& p, PathStyle style, std::optional<QSelf>& qself, Path& path) {
     uint32_t start = p.pos();
-    if (!p.is_punct("<")) return p.expected("`<`");
+    if (!p.is_punct("<")) return expected(p, "`<`");
     p.bump_punct("<");
     QSelf q;
     TRY(parse_type_into(p, true, fresh(q.ty)));
@@ -293,9 +301,9 @@ Status parse_qpath(Parser& p, PathStyle style, std::optional<QSelf>& qself, Path
         TRY(parse_path_into(p, PathStyle::Type, out));
         q.position = out.segments.size();
     }
-    if (!p.is_punct(">")) return p.expected(q.has_as ? "`>`" : "`as` or `>`");
+    if (!p.is_punct(">")) return expected(p, q.has_as ? "`>`" : "`as` or `>`");
     p.bump_punct(">");
-    if (!at_op(p, "::")) return p.expected("`::`");
+    if (!at_op(p, "::")) return expected(p, "`::`");
     p.bump_punct("::");
     TRY(parse_segments(p, style, out));
     out.tokens = p.since(start);
@@ -322,17 +330,26 @@ Result<Tokens> parse_bound_lifetimes(Parser& p) {
     TRY(p.expect_punct("<"));
     while (!p.is_punct(">")) {
         skip_outer_attrs(p);
-        TRY(p.parse_lifetime());
-        if (at_op(p, ":")) {
+        if (p.is_plain_ident()) {
+            // `for<T>` (non-lifetime binders) is feature-gated by rustc, not rejected.
             p.bump();
-            while (p.is_lifetime()) {
-                TRY(p.parse_lifetime());
-                if (!p.eat_punct("+")) break;
+            if (at_op(p, ":")) {
+                p.bump();
+                TRY(parse_bounds(p));
+            }
+        } else {
+            TRY(p.parse_lifetime());
+            if (at_op(p, ":")) {
+                p.bump();
+                while (p.is_lifetime()) {
+                    TRY(p.parse_lifetime());
+                    if (!p.eat_punct("+")) break;
+                }
             }
         }
         if (!p.eat_punct(",")) break;
     }
-    if (!p.is_punct(">")) return p.expected("`,` or `>`");
+    if (!p.is_punct(">")) return expected(p, "`,` or `>`");
     p.bump_punct(">");
     return p.since(start);
 }

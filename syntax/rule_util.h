@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -98,6 +99,32 @@ inline Parser fragment_content(const Parser& p) {
 inline void skip_fragment(Parser& p) {
     uint32_t end = std::min<uint32_t>(p.end(), p.pos() + 1 + p.raw()->len);
     p.advance_to(parser_at(p, end));
+}
+
+// "expected <what>, found <token>" at the cursor, naming a glued operator
+// whole (`..=`, not `.`).
+// "expected <what>, found <token>" at the cursor, naming a glued operator
+// whole (`..=`, not `.`) and the end of a group by its closing delimiter.
+inline Error expected(const Parser& p, std::string_view what) {
+    std::string_view found = glued(p);
+    if (p.at_end()) {
+        // The group this parser reads, if any, is the one ending at end().
+        const std::vector<Token>& buf = *p.buffer();
+        for (uint32_t i = p.pos(); i-- > 0;) {
+            if (buf[i].is_group() && i + 1 + buf[i].len == p.end()) {
+                static constexpr std::string_view kClose[] = {")", "}", "]", ""};
+                found = kClose[static_cast<int>(buf[i].delim)];
+                break;
+            }
+        }
+    }
+    if (found.size() < 2 && !(p.at_end() && !found.empty())) return p.expected(what);
+    std::string message = "expected ";
+    message += what;
+    message += ", found `";
+    message += found;
+    message += '`';
+    return Error(std::move(message), p.span());
 }
 
 // ---- Heights ---------------------------------------------------------------

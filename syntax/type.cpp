@@ -17,10 +17,11 @@ struct BoundsInfo {
     bool trailing_plus = false;
 };
 
+// What starts a bound; `!` and `dyn` too, to report them as rustc does.
 bool can_begin_bound(const Parser& p) {
-    return at_fragment(p) || is_path_start(p) || p.is_lifetime() || at_op(p, "?") || p.is_punct("~") ||
-           p.is_ident("for") || p.is_group(Delimiter::Parenthesis) || p.is_ident("const") || p.is_ident("async") ||
-           p.is_ident("use");
+    return at_fragment(p) || is_path_start(p) || p.is_lifetime() || at_op(p, "?") || at_op(p, "!") ||
+           p.is_punct("~") || p.is_ident("for") || p.is_group(Delimiter::Parenthesis) || p.is_ident("const") ||
+           p.is_ident("async") || p.is_ident("use") || p.is_ident("dyn");
 }
 
 // `use<'a, T, Self>` after `use`.
@@ -34,7 +35,7 @@ Status parse_precise_captures(Parser& p) {
         }
         if (!p.eat_punct(",")) break;
     }
-    if (!p.is_punct(">")) return p.expected("`,` or `>`");
+    if (!p.is_punct(">")) return expected(p, "`,` or `>`");
     p.bump_punct(">");
     return ok();
 }
@@ -42,6 +43,8 @@ Status parse_precise_captures(Parser& p) {
 // One bound without its parentheses: modifiers (`?`, `~const`, `const`,
 // `async`), then a lifetime, `use<..>` or `for<..>` and a trait path.
 Status parse_bound_inner(Parser& p, BoundsInfo& info, bool parens) {
+    if (at_op(p, "!")) return Error("negative bounds are not supported", p.span());
+    if (p.is_ident("dyn")) return Error("invalid `dyn` keyword", p.span());
     std::optional<std::string_view> modifier;
     if (p.is_punct("~") && p.is_ident("const", 1)) {
         modifier = "~const";
@@ -62,7 +65,7 @@ Status parse_bound_inner(Parser& p, BoundsInfo& info, bool parens) {
     if (p.is_lifetime()) {
         if (modifier)
             return Error(lit::cat({"`", *modifier, "` may only modify trait bounds, not lifetime bounds"}), p.span());
-        if (parens) return Error("parenthesized lifetime bounds are not supported", p.span());
+        if (parens) return Error("lifetime bounds may not be parenthesized", p.span());
         TRY(p.parse_lifetime());
         return ok();
     }
@@ -81,7 +84,7 @@ Status parse_bound(Parser& p, BoundsInfo& info) {
     if (!p.is_group(Delimiter::Parenthesis)) return parse_bound_inner(p, info, false);
     Parser in = p.enter_group();
     TRY(parse_bound_inner(in, info, true));
-    if (!in.at_end()) return in.expected("`)`");
+    if (!in.at_end()) return expected(in, "`)`");
     return ok();
 }
 
@@ -98,16 +101,9 @@ Result<Tokens> parse_bounds_info(Parser& p, bool plus, BoundsInfo& info) {
     return p.since(start);
 }
 
-// `fn` pointer front matter: `[unsafe] [extern ["abi"]] fn`.
-bool at_fn_front(const Parser& p) {
-    size_t i = 0;
-    if (p.is_ident("unsafe", i)) ++i;
-    if (p.is_ident("extern", i)) {
-        ++i;
-        if (p.is_literal(i)) ++i;
-    }
-    return p.is_ident("fn", i);
-}
+// `fn` pointer front matter, `[unsafe] [extern ["abi"]] fn`: in a type,
+// `unsafe` and `extern` start nothing else.
+bool at_fn_front(const Parser& p) { return p.is_ident("fn") || p.is_ident("unsafe") || p.is_ident("extern"); }
 
 // Parses a type and appends it to `out`.
 Status push_type(Parser& p, bool plus, std::vector<Type>& out) {
@@ -150,14 +146,14 @@ COLD Status parse_bare_fn(Parser& p) {
         p.bump();
     }
     TRY(p.expect_keyword("fn"));
-    if (!p.is_group(Delimiter::Parenthesis)) return p.expected("`(`");
+    if (!p.is_group(Delimiter::Parenthesis)) return expected(p, "`(`");
     Parser in = p.enter_group();
     std::vector<Type> scratch;  // the types are checked, not kept
     while (!in.at_end()) {
         TRY(parse_fn_ptr_param(in, scratch));
         scratch.clear();
         if (in.at_end()) break;
-        if (!in.is_punct(",")) return in.expected("`,` or `)`");
+        if (!in.is_punct(",")) return expected(in, "`,` or `)`");
         in.bump();
     }
     if (at_op(p, "->")) {
@@ -175,7 +171,7 @@ COLD Status parse_paren_type(Parser& p, bool plus, Type& t) {
         TRY(push_type(in, true, t.elems));
         trailing = false;
         if (in.at_end()) break;
-        if (!in.is_punct(",")) return in.expected("`,` or `)`");
+        if (!in.is_punct(",")) return expected(in, "`,` or `)`");
         in.bump();
         trailing = true;
     }
@@ -198,7 +194,7 @@ COLD Status parse_paren_type(Parser& p, bool plus, Type& t) {
 // The `N` of `[T; N]`, an expression filling the rest of the brackets.
 COLD Status parse_array_len(Parser& in) {
     TRY(parse_expr_at(in));
-    if (!in.at_end()) return in.expected("`]`");
+    if (!in.at_end()) return expected(in, "`]`");
     return ok();
 }
 
@@ -211,7 +207,7 @@ COLD Status parse_bracket_type(Parser& p, Type& t) {
         TRY(parse_array_len(in));
         t.kind = TypeKind::Array;
     } else {
-        if (!in.at_end()) return in.expected("`;` or `]`");
+        if (!in.at_end()) return expected(in, "`;` or `]`");
         t.kind = TypeKind::Slice;
     }
     return ok();
@@ -236,7 +232,7 @@ COLD Status parse_pointer(Parser& p, Type& t) {
             return Error("expected `mut` or `const` keyword in raw pointer type", p.span());
     } else {
         if (p.is_lifetime()) TRY(p.parse_lifetime());
-        p.eat_keyword("mut");
+        if (p.eat_keyword("mut") && p.is_lifetime()) return Error("lifetime must precede `mut`", p.span());
     }
     t.kind = raw ? TypeKind::Ptr : TypeKind::Reference;
     return push_type(p, false, t.elems);
@@ -286,7 +282,7 @@ COLD Status parse_path_type(Parser& p, bool plus, Type& t) {
     if (at_op(p, "!")) {
         p.bump();
         if (!p.is_group(Delimiter::Parenthesis) && !p.is_group(Delimiter::Bracket) && !p.is_group(Delimiter::Brace))
-            return p.expected("one of `(`, `[`, or `{`");
+            return expected(p, "one of `(`, `[`, or `{`");
         p.bump();
         t.kind = TypeKind::Macro;
     } else if (plus && p.is_punct("+")) {
@@ -301,10 +297,9 @@ COLD Status parse_path_type(Parser& p, bool plus, Type& t) {
 
 // A bare trait object starting with a lifetime or a modifier.
 COLD Status parse_bare_bounds(Parser& p, bool plus, Span at, Type& t) {
-    bool lone_lifetime = p.is_lifetime() && !p.is_punct("+", 2);
+    if (p.is_lifetime() && !p.is_punct("+", 2)) return Error("expected type, found lifetime", at);
     BoundsInfo info;
     TRY(parse_bounds_info(p, plus, info));
-    if (lone_lifetime) return Error("lifetime in trait object type must be followed by `+`", at);
     t.kind = TypeKind::TraitObject;
     return ok();
 }
@@ -340,8 +335,9 @@ COLD Status parse_type_body(Parser& p, bool plus, Span at, Type& t) {
     if (p.is_lifetime() || at_op(p, "?") || p.is_punct("~") || p.is_ident("const") || p.is_ident("async") ||
         p.is_ident("use"))
         return parse_bare_bounds(p, plus, at, t);
-    if (at_op(p, "...")) return Error("C-variadic type `...` may not be nested inside another type", at);
-    return p.expected("type");
+    if (at_op(p, "...")) return Error("unexpected `...`", at);
+    if (p.is_ident("typeof")) return Error("`typeof` is a reserved keyword but unimplemented", at);
+    return expected(p, "type");
 }
 
 }  // namespace

@@ -73,12 +73,13 @@ inline std::string flat_fragment(const std::string& rust) {
 
 // The parsed item and its model, kept together since the model borrows.
 struct Model {
+    syntax::SpanTable spans;  // user tokens get real spans, template tokens the call site
     syntax::DeriveInput item;
     std::unique_ptr<StructInfo> info;
     std::string error;
 
     explicit Model(const std::string& rust) {
-        auto ts = syntax::lex(rust);
+        auto ts = syntax::lex(rust, &spans);
         if (!ts) {
             error = ts.error().message();
             return;

@@ -282,3 +282,50 @@ TEST(Driver, OrderOfItemsAndNames) {
 
 }  // namespace
 }  // namespace stepforge::testing
+
+namespace stepforge::testing {
+namespace {
+
+TEST(SelfType, ReplacedInEveryGenerator) {
+    Model m(R"(struct Port<T> {
+        next: Option<Box<Self>>,
+        #[builder(default = Self::DEFAULT)] p: u16,
+        #[builder(default)] list: Vec<Self>,
+        #[builder(setter(transform = |other: Option<&Self>| other.map(|o| Self::copy(o))))] t: Option<Box<Self>>,
+        last: u8,
+    })");
+    ASSERT_TRUE(m.info) << m.error;
+    std::string setter = text(m.info->field_impl(m.field("next")));
+    EXPECT_NE(setter.find(flat_fragment("pub fn next(self, next: Option<Box<Port<T>>>)")), std::string::npos) << setter;
+    EXPECT_NE(setter.find(flat_fragment("(Option<Box<Port<T>>>,)")), std::string::npos) << setter;
+    std::string transform = text(m.info->field_impl(m.field("t")));
+    EXPECT_NE(transform.find(flat_fragment("pub fn t(self, other: Option<&Port<T>>)")), std::string::npos) << transform;
+    EXPECT_NE(transform.find(flat_fragment("{ other.map(|o| Port::<T>::copy(o)) }")), std::string::npos) << transform;
+    std::string missing = text(m.info->required_field_impl(m.field("last")));
+    EXPECT_NE(missing.find(flat_fragment("PortBuilder<((Option<Box<Port<T>>>,), __p, __list, (Option<Box<Port<T>>>,), (),), T>")),
+              std::string::npos)
+        << missing;
+    std::string build = flat(m.info->build_method_impl());
+    EXPECT_NE(build.find(flat_fragment("__list: PortBuilder_Optional<Vec<Port<T>>>")), std::string::npos) << build;
+    EXPECT_NE(build.find(flat_fragment("into_value(p, || Port::<T>::DEFAULT)")), std::string::npos) << build;
+    // The spans of the replacement are those of the `Self` it replaces.
+    auto out = m.info->build_method_impl();
+    size_t replaced = 0;
+    for (size_t i = 0; i + 2 < out.size(); ++i) {
+        if (out.toks[i].is_ident("Port") && out.toks[i + 1].is_punct(':')) {
+            EXPECT_FALSE(out.toks[i].span.is_call_site());
+            ++replaced;
+        }
+    }
+    EXPECT_EQ(replaced, 1u);
+}
+
+TEST(SelfType, NonGenericStructAndNoSelf) {
+    Model m(R"(struct Node { #[builder(default)] next: Option<Box<Self>>, v: u8 })");
+    ASSERT_TRUE(m.info) << m.error;
+    EXPECT_NE(flat(m.info->build_method_impl()).find(flat_fragment("__next: NodeBuilder_Optional<Option<Box<Node>>>")),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace stepforge::testing
