@@ -17,9 +17,8 @@ static void BM_Expand(benchmark::State& state) {
         benchmark::DoNotOptimize(out.toks.data());
     }
     state.counters["out_tokens"] = static_cast<double>(out_tokens);
-    // Tokens per nanosecond, inverted: nanoseconds per output token.
-    state.counters["ns_per_token"] = benchmark::Counter(
-        static_cast<double>(out_tokens) * static_cast<double>(state.iterations()) / 1e9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Output tokens per second, inverted: time per output token.
+    state.counters["per_token"] = benchmark::Counter(static_cast<double>(out_tokens) * static_cast<double>(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Expand)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);

@@ -1,12 +1,17 @@
 use stepforge::Stepforge;
 
 #[derive(Stepforge)]
-struct Point {
-    x: i32,
-    y: i32,
+struct Server {
+    host: String,
+    #[builder(default = 8080)]
+    port: u16,
+    #[builder(default, setter(strip_option, into))]
+    name: Option<String>,
+    #[builder(setter(strip_bool))]
+    verbose: bool,
 }
 
 fn main() {
-    let point = Point { x: 1, y: 2 };
-    println!("Point {{ x: {}, y: {} }}", point.x, point.y);
+    let server = Server::builder().host("localhost".to_string()).name("demo").verbose().build();
+    println!("{}:{} name={:?} verbose={}", server.host, server.port, server.name, server.verbose);
 }

@@ -26,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     syntax::TokenStream a = stepforge::derive_stepforge(*ts);
     syntax::TokenStream b = stepforge::derive_stepforge(*ts);
     if (syntax::to_text(a) != syntax::to_text(b)) std::abort();
-    bool has_error = false;
-    for (const auto& t : a.toks) has_error |= t.is_ident("compile_error");
-    if (has_error && !only_compile_errors(a)) std::abort();
+    // An error answer is compile errors only; generated items start with
+    // `impl` (user code inside them may well mention `compile_error`).
+    bool error_answer = !a.empty() && a.toks[0].is_ident("compile_error");
+    if (error_answer && !only_compile_errors(a)) std::abort();
+    if (!error_answer && !a.empty() && !a.toks[0].is_ident("impl")) std::abort();
     return 0;
 }

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     syntax::SpanTable table;
     auto first = syntax::lex(src, &table);
     if (!first) return 0;
-    auto again = syntax::lex(syntax::to_text(*first));
+    // A leading space keeps printed `#!...` from reading as a shebang.
+    auto again = syntax::lex(" " + syntax::to_text(*first));
     if (!again) std::abort();
     if (again->size() != first->size()) std::abort();
     for (size_t i = 0; i < first->size(); ++i) {

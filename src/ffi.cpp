@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../syntax/lexer.h"
 #include "lib.h"
 
 namespace {
@@ -118,6 +119,38 @@ TokenStream internal_error(std::string_view what) {
     return syntax::Error(std::move(message), syntax::Span::call_site()).to_compile_error();
 }
 
+// Whether `text` lexes as exactly one literal, or `-` and a number, with no
+// whitespace around: what rustc's Literal::from_str accepts.
+bool one_literal(std::string_view text) {
+    auto lexed = syntax::lex(text);
+    if (!lexed) return false;
+    const auto& toks = lexed->toks;
+    if (toks.size() == 2 && toks[0].is_punct('-')) {
+        auto kind = syntax::literal_kind(toks[1].text);
+        return toks[1].is_literal() && (kind == syntax::LitKind::Int || kind == syntax::LitKind::Float) &&
+               text.size() == 1 + toks[1].text.size();
+    }
+    return toks.size() == 1 && toks[0].is_literal() && toks[0].text == text;
+}
+
+// The host rebuilds every token with rustc's constructors, which panic on
+// text that is not one valid token (and, for literals, report it first):
+// the derive's output is checked here, with the lexer's exact rules.
+std::string check_output(const TokenStream& out) {
+    for (const Token& t : out.toks) {
+        bool ok = t.is_group() || (t.is_punct() && t.text.size() == 1 && is_punct_char(t.text[0])) ||
+                  (t.is_ident() && (syntax::is_valid_ident(t.text) || t.text == "$crate")) ||
+                  (t.is_literal() && one_literal(t.text));
+        if (!ok) {
+            std::string what = "the expansion holds an invalid token `";
+            what += t.text;
+            what += '`';
+            return what;
+        }
+    }
+    return {};
+}
+
 TokenStream expand(const SfToken* input, size_t count) {
     BadInput bad{0, nullptr};
     TokenStream in;
@@ -129,7 +162,9 @@ TokenStream expand(const SfToken* input, size_t count) {
         what += bad.what;
         return internal_error(what);
     }
-    return stepforge::derive_stepforge(std::move(in));
+    TokenStream out = stepforge::derive_stepforge(std::move(in));
+    std::string problem = check_output(out);
+    return problem.empty() ? out : internal_error(problem);
 }
 
 SfOutput publish(Owned* owned) {

@@ -11,10 +11,6 @@ using namespace syntax;
 
 namespace {
 
-Error unknown_parameter(const Tokens& at, const std::string& name) {
-    return spanned_error(at, "Unknown parameter \"" + name + "\"");
-}
-
 // `default_code = "..."`: the string's text parsed as an expression; parse
 // errors are re-attached to the string literal.
 Result<Expr> parse_default_code(const Expr& right) {
@@ -22,22 +18,29 @@ Result<Expr> parse_default_code(const Expr& right) {
     if (right.kind == ExprKind::Lit && !right.tokens.empty()) text = string_literal_value(right.tokens.data_begin()->text);
     if (!text) return spanned_error(right.tokens, "Expected string");
     TRY_ASSIGN(TokenStream tokens, lex(*text));
+    // The text has no place of its own in the source: errors inside it
+    // (a wrong type, an unknown name) point at the string.
+    Span at = right.tokens.first_span();
+    for (Token& t : tokens.toks) t.span = at;
     auto parsed = parse_expr(tokens);
     if (!parsed) return spanned_error(right.tokens, parsed.error().message());
     return std::move(parsed).value();
 }
 
-Result<Expr> core_default() {
+// `::core::default::Default::default()`, spanned on the `default` word so
+// that errors about the default (a type without `Default`, a conflict)
+// point at the option that asked for it.
+Result<Expr> core_default(Span word) {
     TokenStream ts;
-    ts.puncts("::");
-    ts.ident("core");
-    ts.puncts("::");
-    ts.ident("default");
-    ts.puncts("::");
-    ts.ident("Default");
-    ts.puncts("::");
-    ts.ident("default");
-    ts.group(Delimiter::Parenthesis, {});
+    ts.puncts("::", word);
+    ts.ident("core", word);
+    ts.puncts("::", word);
+    ts.ident("default", word);
+    ts.puncts("::", word);
+    ts.ident("Default", word);
+    ts.puncts("::", word);
+    ts.ident("default", word);
+    ts.group(Delimiter::Parenthesis, {}, word);
     return parse_expr(ts);
 }
 
@@ -54,49 +57,33 @@ Result<FieldBuilderAttr> FieldBuilderAttr::with(FieldBuilderAttr record, const s
 }
 
 Status FieldBuilderAttr::apply_meta(const Expr& item) {
-    switch (item.kind) {
-    case ExprKind::Assign: {
-        const Expr& left = item.sub[0];
-        const Expr& right = item.sub[1];
-        auto name = expr_to_single_string(left);
-        if (!name) return spanned_error(left.tokens, "Expected identifier");
-        if (*name == "default") {
-            default_ = right;
+    TRY_ASSIGN(OptionItem o, read_option_item(item, true));
+    switch (o.kind) {
+    case OptionItem::Assign: {
+        if (o.name == "default") {
+            default_ = *o.value;
             return ok();
         }
-        if (*name == "default_code") {
-            TRY_ASSIGN(default_, parse_default_code(right));
+        if (o.name == "default_code") {
+            TRY_ASSIGN(default_, parse_default_code(*o.value));
             return ok();
         }
-        return unknown_parameter(item.tokens, *name);
+        return unknown_parameter(item.tokens, o.name);
     }
-    case ExprKind::Call: {
-        const Expr& callee = item.sub[0];
-        auto name = expr_to_single_string(callee);
-        if (!name) return spanned_error(callee.tokens, "Illegal builder setting group " + to_text(callee.tokens.stream()));
-        if (*name != "setter") return spanned_error(callee.tokens, "Illegal builder setting group name " + *name);
+    case OptionItem::Group:
+        if (o.name != "setter") return spanned_error(o.word->tokens, "Illegal builder setting group name " + o.name);
         for (size_t i = 1; i < item.sub.size(); ++i) TRY(setter.apply_meta(item.sub[i]));
         return ok();
-    }
-    case ExprKind::Path: {
-        auto name = expr_to_single_string(item);
-        if (!name) return spanned_error(item.tokens, "Expected identifier");
-        if (*name != "default") return unknown_parameter(item.tokens, *name);
-        TRY_ASSIGN(default_, core_default());
+    case OptionItem::Word: {
+        if (o.name != "default") return unknown_parameter(item.tokens, o.name);
+        TRY_ASSIGN(default_, core_default(item.tokens.first_span()));
         return ok();
     }
-    case ExprKind::Unary:
-        if (item.op == "!") {
-            const Expr& operand = item.sub[0];
-            if (operand.kind != ExprKind::Path) return spanned_error(operand.tokens, "Expected simple identifier");
-            auto name = expr_to_single_string(operand);
-            if (!name) return spanned_error(operand.tokens, "Expected identifier");
-            if (*name != "default") return spanned_error(operand.tokens, "Unknown setting");
-            default_.reset();
-            return ok();
-        }
-        break;
-    default: break;
+    case OptionItem::Negation:
+        if (o.name != "default") return spanned_error(o.word->tokens, "Unknown setting");
+        default_.reset();
+        return ok();
+    case OptionItem::Other: break;
     }
     return spanned_error(item.tokens, "Expected (<...>=<...>)");
 }

@@ -29,26 +29,32 @@ TokenStream StructInfo::build_method_impl() const {
 
     TokenStream helper_trait = to_tokens(helper_trait_name);
     Generics extended = modify_generics([&](Generics& g) {
-        size_t at = g.lifetime_count();
+        std::vector<GenericParam> added;
         for (const FieldInfo& f : included_fields()) {
             if (!f.has_default()) continue;
             GenericParam p = f.generic_ty_param();
             bound.render(p.bounds, {{"helper_trait", helper_trait}, {"ty", type_tokens(*f.field_type)}});
-            g.params.insert(at, std::move(p));
+            added.push_back(std::move(p));
         }
+        g.params.insert_each(g.lifetime_count(), std::move(added));
     });
 
     TokenStream ty_generics;
     print_generics_type_args(*generics, ty_generics);
-    std::vector<Type> slots;
+    // Required slots set, optional ones free.
+    TokenStream tuple_tokens;
     std::vector<TokenStream> destructure;
-    for (const FieldInfo& f : included_fields()) {
-        slots.push_back(f.has_default() ? f.type_ident() : set_slot(f));
-        destructure.push_back(to_tokens(*f.name));
+    size_t group = tuple_tokens.open_group(Delimiter::Parenthesis);
+    for (const Slot& slot : slots) {
+        tuple_tokens.append(field_infos[slot.ordinal].has_default() ? slot.param : slot.set);
+        tuple_tokens.punct(',');
+        destructure.push_back(slot.name);
     }
-    Type tuple = type_tuple(std::move(slots));
+    tuple_tokens.close_group(group);
+    Type tuple;
+    tuple.tokens = Tokens::own(std::move(tuple_tokens));
     AngleArgs builder_args = modify_types_generics_hack(ty_generics, [&](AngleArgs& args) {
-        args.args.insert(0, type_argument(tuple));
+        args.args.insert(0, type_argument(std::move(tuple)));
     });
 
     TokenStream doc_attr;

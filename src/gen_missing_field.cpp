@@ -10,6 +10,12 @@ namespace stepforge {
 using namespace syntax;
 
 Result<TokenStream> StructInfo::required_field_impl(const FieldInfo& field) const {
+    TokenStream out;
+    TRY(required_field_impl(field, out));
+    return out;
+}
+
+Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out) const {
     static const Template tpl(R"(
         #[doc(hidden)]
         #[allow(dead_code, non_camel_case_types, non_snake_case)]
@@ -26,32 +32,34 @@ Result<TokenStream> StructInfo::required_field_impl(const FieldInfo& field) cons
     if (field.has_default())
         return Error("`required_field_impl` called for optional field " + field.name->text, field.name->span);
 
-    Type slots = empty_type_tuple();
-    Generics extended = modify_generics([&](Generics& g) {
-        size_t at = g.lifetime_count();
-        for (const FieldInfo& f : included_fields()) {
-            if (f.ordinal == field.ordinal) {
-                slots.elems.push_back(empty_type());
-            } else if (!f.has_default() && f.ordinal < field.ordinal) {
-                slots.elems.push_back(set_slot(f));
-            } else {
-                g.params.insert(at, f.generic_ty_param());
-                slots.elems.push_back(f.type_ident());
-            }
+    // This field unset, every required field before it set, the rest free.
+    TokenStream tuple;
+    size_t group = tuple.open_group(Delimiter::Parenthesis);
+    std::vector<GenericParam> added;
+    for (const Slot& slot : slots) {
+        const FieldInfo& f = field_infos[slot.ordinal];
+        if (f.ordinal == field.ordinal) {
+            tuple.group(Delimiter::Parenthesis, {});
+        } else if (!f.has_default() && f.ordinal < field.ordinal) {
+            tuple.append(slot.set);
+        } else {
+            added.push_back(f.generic_ty_param());
+            tuple.append(slot.param);
         }
-    });
+        tuple.punct(',');
+    }
+    tuple.close_group(group);
+    Generics extended = modify_generics([&](Generics& g) { g.params.insert_each(g.lifetime_count(), std::move(added)); });
 
-    std::vector<TokenStream> args = struct_args();
-    args.insert(args.begin() + static_cast<std::ptrdiff_t>(lifetime_count()), to_tokens(slots));
     TokenStream builder_args, impl_generics, where_clause, ty_generics, error_enum, note;
-    print_args_joined(args, builder_args);
+    append_args_with(tuple, builder_args);
     print_generics_impl(extended, impl_generics);
     print_where_clause(*generics, where_clause);
     print_generics_type_args(*generics, ty_generics);
     error_enum.ident(builder_name.text + "_Error_Missing_required_field_" + strip_raw_ident_prefix(field.name->text));
     note.string_literal("Missing required field " + field.name->text);
 
-    return tpl.render({
+    tpl.render(out, {
         {"error_enum", error_enum},
         {"impl_generics", impl_generics},
         {"builder_name", to_tokens(builder_name)},
@@ -61,6 +69,7 @@ Result<TokenStream> StructInfo::required_field_impl(const FieldInfo& field) cons
         {"name", to_tokens(*name)},
         {"ty_generics", ty_generics},
     });
+    return ok();
 }
 
 }  // namespace stepforge

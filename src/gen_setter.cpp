@@ -9,27 +9,22 @@ namespace stepforge {
 
 using namespace syntax;
 
-namespace {
-
-TokenStream with_tuple_at(std::vector<TokenStream> args, size_t at, const Type& tuple) {
-    args.insert(args.begin() + static_cast<std::ptrdiff_t>(at), to_tokens(tuple));
+Result<TokenStream> StructInfo::field_impl(const FieldInfo& field) const {
     TokenStream out;
-    print_args_joined(args, out);
+    TRY(field_impl(field, out));
     return out;
 }
 
-}  // namespace
-
-Result<TokenStream> StructInfo::field_impl(const FieldInfo& field) const {
+Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
     static const Template tpl(R"(
         #[allow(dead_code, non_camel_case_types, missing_docs)]
         impl #impl_generics #builder_name < #self_args > #where_clause {
             #setter_doc_attr
             pub fn #field_name (self, #params) -> #builder_name < #result_args > {
                 let #field_name = (#value,);
-                let (#(#destructuring,)*) = self.fields;
+                let (#destructuring) = self.fields;
                 #builder_name {
-                    fields: (#(#reconstructing,)*),
+                    fields: (#reconstructing),
                     phantom: self.phantom,
                 }
             }
@@ -54,29 +49,37 @@ Result<TokenStream> StructInfo::field_impl(const FieldInfo& field) const {
     static const Template block("{ #body }");
 
     const SetterSettings& setter = field.options.setter;
-    Type source = empty_type_tuple(), target = empty_type_tuple();
-    std::vector<TokenStream> destructuring, reconstructing;
-    Generics setter_generics = modify_generics([&](Generics& g) {
-        size_t at = g.lifetime_count();
-        for (const FieldInfo& other : included_fields()) {
-            if (other.ordinal == field.ordinal) {
-                source.elems.push_back(empty_type());
-                target.elems.push_back(set_slot(field));
-                destructuring.push_back(TokenStream{});
-                destructuring.back().ident("_");
-            } else {
-                g.params.insert(at, other.generic_ty_param());
-                source.elems.push_back(other.type_ident());
-                target.elems.push_back(other.type_ident());
-                destructuring.push_back(to_tokens(*other.name));
-            }
-            reconstructing.push_back(to_tokens(*other.name));
+    // The type-state tuples before and after the call: this field's slot
+    // goes from `()` to `(T,)`, every other slot stays a parameter.
+    TokenStream source, target, destructuring, reconstructing;
+    for (TokenStream* ts : {&source, &target, &destructuring, &reconstructing}) ts->toks.reserve(4 * slots.size() + 4);
+    size_t source_group = source.open_group(Delimiter::Parenthesis);
+    size_t target_group = target.open_group(Delimiter::Parenthesis);
+    for (const Slot& slot : slots) {
+        if (slot.ordinal == field.ordinal) {
+            source.group(Delimiter::Parenthesis, {});
+            target.append(slot.set);
+            destructuring.ident("_");
+        } else {
+            source.append(slot.param);
+            target.append(slot.param);
+            destructuring.append(slot.name);
         }
+        reconstructing.append(slot.name);
+        for (TokenStream* ts : {&source, &target, &destructuring, &reconstructing}) ts->punct(',');
+    }
+    source.close_group(source_group);
+    target.close_group(target_group);
+    Generics setter_generics = modify_generics([&](Generics& g) {
+        std::vector<GenericParam> added;
+        for (const FieldInfo& other : included_fields())
+            if (other.ordinal != field.ordinal) added.push_back(other.generic_ty_param());
+        g.params.insert_each(g.lifetime_count(), std::move(added));
     });
 
-    std::vector<TokenStream> args = struct_args();
-    TokenStream self_args = with_tuple_at(args, lifetime_count(), source);
-    TokenStream result_args = with_tuple_at(std::move(args), lifetime_count(), target);
+    TokenStream self_args, result_args;
+    append_args_with(source, self_args);
+    append_args_with(target, result_args);
 
     TokenStream impl_generics, where_clause;
     print_generics_impl(setter_generics, impl_generics);
@@ -122,7 +125,7 @@ Result<TokenStream> StructInfo::field_impl(const FieldInfo& field) const {
     repeated_error_name.ident(builder_name.text + "_Error_Repeated_field_" + strip_raw_ident_prefix(field.name->text));
     repeated_note.string_literal("Repeated field " + field.name->text);
 
-    return tpl.render({
+    tpl.render(out, {
         {"impl_generics", impl_generics},
         {"builder_name", to_tokens(builder_name)},
         {"self_args", self_args},
@@ -137,6 +140,7 @@ Result<TokenStream> StructInfo::field_impl(const FieldInfo& field) const {
         {"repeated_error_name", repeated_error_name},
         {"repeated_note", repeated_note},
     });
+    return ok();
 }
 
 }  // namespace stepforge

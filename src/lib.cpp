@@ -21,20 +21,19 @@ Result<TokenStream> impl_my_derive(const DeriveInput& item) {
     if (rejected) return spanned_error(item.tokens, rejected);
 
     TRY_ASSIGN(StructInfo info, StructInfo::new_(item, item.fields.fields));
+    // The output grows with the square of the included fields (each setter
+    // and missing-field impl spells every slot): reserving it up front saves
+    // the reallocations, which otherwise cost more than writing the tokens.
+    size_t n = info.slots.size();
     TokenStream out;
+    out.toks.reserve(24 * n * n + 400 * n + 400);
     TRY_ASSIGN(TokenStream creation, info.builder_creation_impl());
     out.append(creation);
     TRY_ASSIGN(TokenStream helper, info.conversion_helper_impl());
     out.append(helper);
-    for (const FieldInfo& f : info.included_fields()) {
-        TRY_ASSIGN(TokenStream setter, info.field_impl(f));
-        out.append(setter);
-    }
-    for (const FieldInfo& f : info.included_fields()) {
-        if (f.has_default()) continue;
-        TRY_ASSIGN(TokenStream missing, info.required_field_impl(f));
-        out.append(missing);
-    }
+    for (const FieldInfo& f : info.included_fields()) TRY(info.field_impl(f, out));
+    for (const FieldInfo& f : info.included_fields())
+        if (!f.has_default()) TRY(info.required_field_impl(f, out));
     out.append(info.build_method_impl());
     return out;
 }

@@ -1,10 +1,11 @@
-//! `#[derive(Stepforge)]` gives a struct a builder whose misuse does not
-//! compile. The expansion is done by the C++ core behind `src/ffi.h`; this
-//! file only converts token streams between rustc and the core.
-//!
-//! Tokens cross as flat records: a group is a header record followed by
-//! its `len` inner records, and span id `k` names the span of the `k`-th
-//! input record (1-based), 0 the call site.
+#![doc = include_str!("guide.md")]
+
+// The expansion is done by the C++ core behind `src/ffi.h`; this file only
+// converts token streams between rustc and the core.
+//
+// Tokens cross as flat records: a group is a header record followed by
+// its `len` inner records, and span id `k` names the span of the `k`-th
+// input record (1-based), 0 the call site.
 
 extern crate proc_macro;
 
@@ -23,7 +24,18 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 ///     x: i32,
 ///     y: i32,
 /// }
-/// # fn main() { let _ = Point { x: 1, y: 2 }; }
+///
+/// let point = Point::builder().x(1).y(2).build();
+/// assert_eq!((point.x, point.y), (1, 2));
+/// ```
+///
+/// Setting a field twice, or building with a field unset, does not compile:
+///
+/// ```compile_fail
+/// # use stepforge::Stepforge;
+/// # #[derive(Stepforge)]
+/// # struct Point { x: i32, y: i32 }
+/// let point = Point::builder().x(1).build();
 /// ```
 #[proc_macro_derive(Stepforge, attributes(builder))]
 pub fn derive_stepforge(input: TokenStream) -> TokenStream {
@@ -31,7 +43,10 @@ pub fn derive_stepforge(input: TokenStream) -> TokenStream {
         Ok(Ok(output)) => output,
         Ok(Err(message)) => internal_error(&message),
         Err(panic) => {
-            let message = panic.downcast_ref::<&str>().copied().or(panic.downcast_ref::<String>().map(String::as_str));
+            let message = panic
+                .downcast_ref::<&str>()
+                .copied()
+                .or(panic.downcast_ref::<String>().map(String::as_str));
             internal_error(message.unwrap_or("panic in the host"))
         }
     }
@@ -60,7 +75,12 @@ const IDENT: u8 = 0;
 const PUNCT: u8 = 1;
 const LITERAL: u8 = 2;
 const GROUP: u8 = 3;
-const DELIMITERS: [Delimiter; 4] = [Delimiter::Parenthesis, Delimiter::Brace, Delimiter::Bracket, Delimiter::None];
+const DELIMITERS: [Delimiter; 4] = [
+    Delimiter::Parenthesis,
+    Delimiter::Brace,
+    Delimiter::Bracket,
+    Delimiter::None,
+];
 
 #[repr(C)]
 #[derive(Clone, Copy)]
@@ -138,21 +158,35 @@ impl Input {
                 }
                 TokenTree::Punct(punct) => {
                     input.text.push(punct.as_char());
-                    (PUNCT, (punct.spacing() == Spacing::Joint) as u8, Kept::Span(punct.span()))
+                    (
+                        PUNCT,
+                        (punct.spacing() == Spacing::Joint) as u8,
+                        Kept::Span(punct.span()),
+                    )
                 }
                 TokenTree::Literal(literal) => {
                     let _ = write!(input.text, "{literal}");
                     (LITERAL, 0, Kept::Literal(literal))
                 }
                 TokenTree::Group(group) => {
-                    let flag = DELIMITERS.iter().position(|d| *d == group.delimiter()).unwrap_or(3) as u8;
+                    let flag = DELIMITERS
+                        .iter()
+                        .position(|d| *d == group.delimiter())
+                        .unwrap_or(3) as u8;
                     stack.push((group.stream().into_iter(), input.records.len()));
                     (GROUP, flag, Kept::Span(group.span()))
                 }
             };
             let span = input.records.len() as u32 + 1;
             let text_len = input.text.len() - start;
-            input.records.push(SfToken { kind, flag, span, len: 0, text: std::ptr::null(), text_len });
+            input.records.push(SfToken {
+                kind,
+                flag,
+                span,
+                len: 0,
+                text: std::ptr::null(),
+                text_len,
+            });
             input.kept.push(kept);
             input.starts.push(start);
         }
@@ -178,34 +212,67 @@ impl Input {
                 stack.last_mut().unwrap().trees.push(group.into());
             }
         }
-        let mut stack = vec![Open { end: records.len(), delimiter: Delimiter::None, span: Span::call_site(), trees: Vec::new() }];
+        let mut stack = vec![Open {
+            end: records.len(),
+            delimiter: Delimiter::None,
+            span: Span::call_site(),
+            trees: Vec::new(),
+        }];
         for (i, r) in records.iter().enumerate() {
             close(&mut stack, i);
-            let span = self.span(r.span).ok_or_else(|| format!("output token {i}: span id {} out of range", r.span))?;
-            let text = output_text(r).ok_or_else(|| format!("output token {i}: text is not UTF-8"))?;
+            let span = self
+                .span(r.span)
+                .ok_or_else(|| format!("output token {i}: span id {} out of range", r.span))?;
+            let text =
+                output_text(r).ok_or_else(|| format!("output token {i}: text is not UTF-8"))?;
             let tree: TokenTree = match (r.kind, r.flag) {
-                (IDENT, 0) => self.ident(r.span, text, span).ok_or_else(|| format!("invalid identifier `{text}`"))?.into(),
+                (IDENT, 0) => self
+                    .ident(r.span, text, span)
+                    .ok_or_else(|| format!("invalid identifier `{text}`"))?
+                    .into(),
                 (PUNCT, 0 | 1) => {
-                    let spacing = if r.flag == 1 { Spacing::Joint } else { Spacing::Alone };
-                    let mut punct = Punct::new(punct_char(text).ok_or_else(|| format!("invalid punctuation `{text}`"))?, spacing);
+                    let spacing = if r.flag == 1 {
+                        Spacing::Joint
+                    } else {
+                        Spacing::Alone
+                    };
+                    let mut punct = Punct::new(
+                        punct_char(text).ok_or_else(|| format!("invalid punctuation `{text}`"))?,
+                        spacing,
+                    );
                     punct.set_span(span);
                     punct.into()
                 }
-                (LITERAL, 0) => self.literal(r.span, text, span).ok_or_else(|| format!("invalid literal `{text}`"))?.into(),
+                (LITERAL, 0) => self
+                    .literal(r.span, text, span)
+                    .ok_or_else(|| format!("invalid literal `{text}`"))?
+                    .into(),
                 (GROUP, 0..=3) => {
                     let end = i + 1 + r.len as usize;
                     if end > stack.last().map_or(0, |g| g.end) {
-                        return Err(format!("output token {i}: group length past its enclosing group"));
+                        return Err(format!(
+                            "output token {i}: group length past its enclosing group"
+                        ));
                     }
-                    stack.push(Open { end, delimiter: DELIMITERS[r.flag as usize], span, trees: Vec::new() });
+                    stack.push(Open {
+                        end,
+                        delimiter: DELIMITERS[r.flag as usize],
+                        span,
+                        trees: Vec::new(),
+                    });
                     continue;
                 }
-                (kind, flag) => return Err(format!("output token {i}: kind {kind} with flag {flag}")),
+                (kind, flag) => {
+                    return Err(format!("output token {i}: kind {kind} with flag {flag}"))
+                }
             };
             stack.last_mut().unwrap().trees.push(tree);
         }
         close(&mut stack, records.len());
-        Ok(stack.pop().map(|root| root.trees.into_iter().collect()).unwrap_or_default())
+        Ok(stack
+            .pop()
+            .map(|root| root.trees.into_iter().collect())
+            .unwrap_or_default())
     }
 
     fn span(&self, id: u32) -> Option<Span> {
@@ -269,11 +336,18 @@ fn literal_shaped(text: &str) -> bool {
     let text = text.strip_prefix('-').unwrap_or(text);
     let suffix = |s: &str| s.bytes().all(|c| c.is_ascii_alphanumeric() || c == b'_');
     if text.starts_with(|c: char| c.is_ascii_digit()) {
-        return text.bytes().all(|c| c.is_ascii_alphanumeric() || b"_.+-".contains(&c));
+        return text
+            .bytes()
+            .all(|c| c.is_ascii_alphanumeric() || b"_.+-".contains(&c));
     }
-    let Some(open) = text.find(['"', '\'']) else { return false };
+    let Some(open) = text.find(['"', '\'']) else {
+        return false;
+    };
     let (prefix, body) = text.split_at(open);
-    let raw_hashes = ["r", "br", "cr"].iter().find_map(|p| prefix.strip_prefix(p)).filter(|h| h.bytes().all(|c| c == b'#'));
+    let raw_hashes = ["r", "br", "cr"]
+        .iter()
+        .find_map(|p| prefix.strip_prefix(p))
+        .filter(|h| h.bytes().all(|c| c == b'#'));
     match (prefix, raw_hashes) {
         ("" | "b" | "c", _) => {
             let quote = body.as_bytes()[0];
@@ -289,7 +363,9 @@ fn literal_shaped(text: &str) -> bool {
         }
         (_, Some(hashes)) if body.starts_with('"') => {
             let close = format!("\"{hashes}");
-            body[1..].find(&close).is_some_and(|i| suffix(&body[1 + i + close.len()..]))
+            body[1..]
+                .find(&close)
+                .is_some_and(|i| suffix(&body[1 + i + close.len()..]))
         }
         _ => false,
     }
@@ -298,17 +374,19 @@ fn literal_shaped(text: &str) -> bool {
 /// `Punct::new` panics on any other character.
 fn punct_char(text: &str) -> Option<char> {
     let mut chars = text.chars();
-    let c = chars.next().filter(|c| "=<>!~+-*/%^&|@.,;:#$?'".contains(*c))?;
+    let c = chars
+        .next()
+        .filter(|c| "=<>!~+-*/%^&|@.,;:#$?'".contains(*c))?;
     chars.next().is_none().then_some(c)
 }
 
-/// Whether `Ident::new` accepts `text` (it panics otherwise). Outside
-/// ASCII, Unicode's XID classes are approximated by the alphabetic and
-/// alphanumeric ones; the panic guard covers the difference.
+/// Whether `Ident::new` accepts `text` (it panics otherwise). ASCII is
+/// checked here; beyond it the core has applied Unicode's identifier rules
+/// (src/ffi.cpp), and the panic guard covers the rest.
 fn is_ident(text: &str) -> bool {
     let mut chars = text.chars();
-    let start = |c: char| c == '_' || c.is_ascii_alphabetic() || (!c.is_ascii() && c.is_alphabetic());
-    let rest = |c: char| c == '_' || c.is_ascii_alphanumeric() || (!c.is_ascii() && c.is_alphanumeric());
+    let start = |c: char| c == '_' || c.is_ascii_alphabetic() || !c.is_ascii();
+    let rest = |c: char| c == '_' || c.is_ascii_alphanumeric() || !c.is_ascii();
     chars.next().is_some_and(start) && chars.all(rest)
 }
 

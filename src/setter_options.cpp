@@ -43,53 +43,41 @@ Result<Transform> parse_transform_closure(Span span, const Expr& expression) {
 }
 
 Status SetterSettings::apply_meta(const Expr& item) {
-    switch (item.kind) {
-    case ExprKind::Assign: {
-        const Expr& left = item.sub[0];
-        const Expr& right = item.sub[1];
-        auto name = expr_to_single_string(left);
-        if (!name) return spanned_error(left.tokens, "Expected identifier");
-        if (*name == "doc") {
-            doc = right;
+    TRY_ASSIGN(OptionItem o, read_option_item(item, true));
+    switch (o.kind) {
+    case OptionItem::Assign: {
+        if (o.name == "doc") {
+            doc = *o.value;
             return ok();
         }
-        if (*name == "transform") {
-            TRY_ASSIGN(transform, parse_transform_closure(left.tokens.first_span(), right));
+        if (o.name == "transform") {
+            TRY_ASSIGN(transform, parse_transform_closure(o.word->tokens.first_span(), *o.value));
             return ok();
         }
-        return spanned_error(item.tokens, "Unknown parameter \"" + *name + "\"");
+        return unknown_parameter(item.tokens, o.name);
     }
-    case ExprKind::Path: {
-        auto name = expr_to_single_string(item);
-        if (!name) return spanned_error(item.tokens, "Expected identifier");
+    case OptionItem::Word:
         for (const FlagWord& f : kFlags) {
-            if (*name != f.word) continue;
+            if (o.name != f.word) continue;
             std::optional<Span>& flag = this->*f.flag;
             if (flag) return spanned_error(item.tokens, f.repeated);
             flag = item.tokens.first_span();
             return ok();
         }
-        return spanned_error(item.tokens, "Unknown setter parameter \"" + *name + "\"");
-    }
-    case ExprKind::Unary:
-        if (item.op == "!") {
-            const Expr& operand = item.sub[0];
-            if (operand.kind != ExprKind::Path) return spanned_error(operand.tokens, "Expected simple identifier");
-            auto name = expr_to_single_string(operand);
-            if (!name) return spanned_error(operand.tokens, "Expected identifier");
-            if (*name == "doc") {
-                doc.reset();
-                return ok();
-            }
-            for (const FlagWord& f : kFlags) {
-                if (*name != f.negated) continue;
-                (this->*f.flag).reset();
-                return ok();
-            }
-            return spanned_error(operand.tokens, "Unknown setting");
+        return spanned_error(item.tokens, "Unknown setter parameter \"" + o.name + "\"");
+    case OptionItem::Negation:
+        if (o.name == "doc") {
+            doc.reset();
+            return ok();
         }
-        break;
-    default: break;
+        for (const FlagWord& f : kFlags) {
+            if (o.name != f.negated) continue;
+            (this->*f.flag).reset();
+            return ok();
+        }
+        return spanned_error(o.word->tokens, "Unknown setting");
+    case OptionItem::Group:
+    case OptionItem::Other: break;
     }
     return spanned_error(item.tokens, "Expected (<...>=<...>)");
 }

@@ -19,42 +19,34 @@ Result<TypeBuilderAttr> TypeBuilderAttr::new_(const std::vector<Attribute>& attr
 }
 
 Status TypeBuilderAttr::apply_meta(const Expr& item) {
-    switch (item.kind) {
-    case ExprKind::Assign: {
-        const Expr& left = item.sub[0];
-        const Expr& right = item.sub[1];
-        auto name = expr_to_single_string(left);
-        if (!name) return spanned_error(left.tokens, "Expected identifier");
-        if (*name == "builder_method_doc") {
-            builder_method_doc = right;
-        } else if (*name == "builder_type_doc") {
-            builder_type_doc = right;
+    TRY_ASSIGN(OptionItem o, read_option_item(item, false));
+    switch (o.kind) {
+    case OptionItem::Assign:
+        if (o.name == "builder_method_doc") {
+            builder_method_doc = *o.value;
+        } else if (o.name == "builder_type_doc") {
+            builder_type_doc = *o.value;
             doc = true;
-        } else if (*name == "build_method_doc") {
-            build_method_doc = right;
+        } else if (o.name == "build_method_doc") {
+            build_method_doc = *o.value;
             doc = true;
         } else {
-            return spanned_error(item.tokens, "Unknown parameter \"" + *name + "\"");
+            return unknown_parameter(item.tokens, o.name);
         }
         return ok();
-    }
-    case ExprKind::Call: {
-        const Expr& callee = item.sub[0];
-        auto name = expr_to_single_string(callee);
-        if (!name) return spanned_error(callee.tokens, "Illegal builder setting group " + to_text(callee.tokens.stream()));
-        if (*name != "field_defaults") return spanned_error(callee.tokens, "Illegal builder setting group name " + *name);
+    case OptionItem::Group:
+        if (o.name != "field_defaults")
+            return spanned_error(o.word->tokens, "Illegal builder setting group name " + o.name);
         for (size_t i = 1; i < item.sub.size(); ++i) TRY(field_defaults.apply_meta(item.sub[i]));
         return ok();
-    }
-    case ExprKind::Path: {
-        auto name = expr_to_single_string(item);
-        if (!name) return spanned_error(item.tokens, "Expected identifier");
-        if (*name != "doc") return spanned_error(item.tokens, "Unknown parameter \"" + *name + "\"");
+    case OptionItem::Word:
+        if (o.name != "doc") return unknown_parameter(item.tokens, o.name);
         doc = true;
         return ok();
+    case OptionItem::Negation:
+    case OptionItem::Other: break;
     }
-    default: return spanned_error(item.tokens, "Expected (<...>=<...>)");
-    }
+    return spanned_error(item.tokens, "Expected (<...>=<...>)");
 }
 
 Result<StructInfo> StructInfo::new_(const DeriveInput& item, const std::vector<Field>& fields) {
@@ -75,6 +67,10 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const std::vector<F
     info.generics = &item.generics;
     info.builder_name = Ident{builder, Span::call_site()};
     info.helper_trait_name = Ident{builder + "_Optional", Span::call_site()};
+    for (const FieldInfo& f : info.included_fields()) {
+        Slot slot{f.ordinal, to_tokens(*f.name), to_tokens(f.slot_param), {}};
+        info.slots.push_back(std::move(slot));
+    }
     print(item.ident, info.self_type);
     info.self_expr = info.self_type;
     if (!item.generics.params.empty()) {
@@ -84,7 +80,19 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const std::vector<F
         info.self_expr.puncts("::");
         info.self_expr.append(args);
     }
+    for (Slot& slot : info.slots) {
+        size_t g = slot.set.open_group(Delimiter::Parenthesis);
+        slot.set.append(info.type_tokens(*info.field_infos[slot.ordinal].field_type));
+        slot.set.punct(',');
+        slot.set.close_group(g);
+    }
     return info;
+}
+
+void StructInfo::append_args_with(const TokenStream& tuple, TokenStream& out) const {
+    std::vector<TokenStream> args = struct_args();
+    args.insert(args.begin() + static_cast<std::ptrdiff_t>(lifetime_count()), tuple);
+    print_args_joined(args, out);
 }
 
 TokenStream StructInfo::type_tokens(const Type& t) const { return replace_self(to_tokens(t), self_type, false); }
@@ -92,12 +100,6 @@ TokenStream StructInfo::type_tokens(const Type& t) const { return replace_self(t
 TokenStream StructInfo::expr_tokens(const Expr& e) const { return replace_self(to_tokens(e), self_expr, true); }
 
 TokenStream StructInfo::pat_tokens(const Pat& p) const { return replace_self(to_tokens(p), self_expr, true); }
-
-Type StructInfo::set_slot(const FieldInfo& f) const {
-    Type inner;
-    inner.tokens = Tokens::own(type_tokens(*f.field_type));
-    return type_tuple({std::move(inner)});
-}
 
 std::vector<TokenStream> StructInfo::struct_args() const {
     std::vector<TokenStream> args;

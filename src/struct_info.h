@@ -72,12 +72,30 @@ struct StructInfo {
         return copy;
     }
 
-    // The generators, in the order the driver runs them.
+    // The generators, in the order the driver runs them. The per-field ones
+    // also come in a form that appends to `out`, which the driver uses so the
+    // bulk of the output is written once.
     syntax::Result<syntax::TokenStream> builder_creation_impl() const;
     syntax::Result<syntax::TokenStream> conversion_helper_impl() const;
     syntax::Result<syntax::TokenStream> field_impl(const FieldInfo& field) const;
+    syntax::Status field_impl(const FieldInfo& field, syntax::TokenStream& out) const;
     syntax::Result<syntax::TokenStream> required_field_impl(const FieldInfo& field) const;
+    syntax::Status required_field_impl(const FieldInfo& field, syntax::TokenStream& out) const;
     syntax::TokenStream build_method_impl() const;
+
+    // Per included field, in declaration order, the tokens that the
+    // generators repeat once for every other field: computed once here, as
+    // the output holds each of them about n times.
+    struct Slot {
+        size_t ordinal;             // index into field_infos
+        syntax::TokenStream name;   // the field identifier
+        syntax::TokenStream param;  // `__x`
+        syntax::TokenStream set;    // `(T,)`, `Self` resolved
+    };
+    std::vector<Slot> slots;
+    // The struct's arguments with a type-state tuple at the position that
+    // follows the lifetimes: `'a, «tuple», T`.
+    void append_args_with(const syntax::TokenStream& tuple, syntax::TokenStream& out) const;
 
     // What `Self` in the user's field types, defaults and transforms is
     // emitted as: the struct's type, with a turbofish in expressions.
@@ -86,8 +104,6 @@ struct StructInfo {
     syntax::TokenStream type_tokens(const syntax::Type& t) const;
     syntax::TokenStream expr_tokens(const syntax::Expr& e) const;
     syntax::TokenStream pat_tokens(const syntax::Pat& p) const;
-    // The set slot `(T,)` of a field, as emitted.
-    syntax::Type set_slot(const FieldInfo& f) const;
 
     // Shared by the generators: the struct's parameters as arguments
     // (lifetimes as `'a`, type and const parameters by name), in order.

@@ -18,7 +18,8 @@ Type type_tuple(std::vector<Type> types) {
 Type ident_to_type(Ident ident) {
     Type t;
     t.kind = TypeKind::Path;
-    t.path.segments.push_back(PathSegment{std::move(ident), PathArgsKind::None, {}, {}});
+    t.path.segments.emplace_back();
+    t.path.segments.back().ident = std::move(ident);
     return t;
 }
 
@@ -54,6 +55,32 @@ std::string strip_raw_ident_prefix(std::string text) {
 
 Error spanned_error(const Tokens& tokens, std::string message) {
     return Error(std::move(message), tokens.first_span(), tokens.last_span());
+}
+
+Result<OptionItem> read_option_item(const Expr& item, bool negations) {
+    OptionItem o;
+    switch (item.kind) {
+    case ExprKind::Assign: o.kind = OptionItem::Assign; o.word = &item.sub[0]; o.value = &item.sub[1]; break;
+    case ExprKind::Call: o.kind = OptionItem::Group; o.word = &item.sub[0]; break;
+    case ExprKind::Path: o.kind = OptionItem::Word; o.word = &item; break;
+    case ExprKind::Unary:
+        if (item.op != "!" || !negations) return o;
+        o.kind = OptionItem::Negation;
+        o.word = &item.sub[0];
+        if (o.word->kind != ExprKind::Path) return spanned_error(o.word->tokens, "Expected simple identifier");
+        break;
+    default: return o;
+    }
+    auto name = expr_to_single_string(*o.word);
+    if (!name && o.kind == OptionItem::Group)
+        return spanned_error(o.word->tokens, "Illegal builder setting group " + to_text(o.word->tokens.stream()));
+    if (!name) return spanned_error(o.word->tokens, "Expected identifier");
+    o.name = std::move(*name);
+    return o;
+}
+
+Error unknown_parameter(const Tokens& at, const std::string& name) {
+    return spanned_error(at, "Unknown parameter \"" + name + "\"");
 }
 
 Status builder_attr_items(const Attribute& attr, std::vector<Expr>& items) {

@@ -49,6 +49,22 @@ syntax::Status builder_attr_items(const syntax::Attribute& attr, std::vector<syn
 // are an expression or pattern (where `impl` can only start an item).
 syntax::TokenStream replace_self(const syntax::TokenStream& tokens, const syntax::TokenStream& replacement, bool expr);
 
+// One option item, by its shape, with its option word read out: the left
+// side of `word = value`, the callee of `word(items)`, a bare `word`, the
+// operand of `!word`. A word that is not one plain identifier fails as the
+// option language says ("Expected identifier"; for a group "Illegal builder
+// setting group ..."; a negated non-path "Expected simple identifier").
+// Without `negations` (the struct level has none) `!word` is `Other`.
+struct OptionItem {
+    enum Kind { Assign, Group, Word, Negation, Other } kind = Other;
+    std::string name;
+    const syntax::Expr* word = nullptr;   // where the name was read
+    const syntax::Expr* value = nullptr;  // Assign: the right side
+};
+syntax::Result<OptionItem> read_option_item(const syntax::Expr& item, bool negations);
+// `Unknown parameter "name"`.
+syntax::Error unknown_parameter(const syntax::Tokens& at, const std::string& name);
+
 // An error spanned on a node's tokens.
 syntax::Error spanned_error(const syntax::Tokens& tokens, std::string message);
 

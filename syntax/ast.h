@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,22 @@ struct Punctuated {
         if (i >= items.size()) return push(std::move(value));
         items.insert(items.begin() + static_cast<std::ptrdiff_t>(i), Pair{std::move(value), Span::call_site()});
     }
+    // The same as insert(i, v) for each value in order (so they end up
+    // reversed), in one pass instead of one shift per value.
+    void insert_each(size_t i, std::vector<T> values) {
+        if (values.empty()) return;
+        bool at_end = i >= items.size();
+        if (at_end) {
+            i = items.size();
+            if (!items.empty() && !items.back().comma) items.back().comma = Span::call_site();
+        }
+        std::vector<Pair> block;
+        block.reserve(values.size());
+        for (size_t k = values.size(); k-- > 0;) block.push_back(Pair{std::move(values[k]), Span::call_site()});
+        if (at_end) block.back().comma.reset();
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(block.begin()),
+                     std::make_move_iterator(block.end()));
+    }
 };
 
 struct Type;
@@ -82,12 +99,28 @@ struct Type;
 enum class GenericArgKind : uint8_t { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
 
 struct GenericArgument {
+    // Special members live in ast.cpp: defined once, not inlined into every
+    // file that copies a tree.
+    GenericArgument();
+    GenericArgument(const GenericArgument&);
+    GenericArgument(GenericArgument&&) noexcept;
+    GenericArgument& operator=(const GenericArgument&);
+    GenericArgument& operator=(GenericArgument&&) noexcept;
+    ~GenericArgument();
     GenericArgKind kind = GenericArgKind::Type;
     Tokens tokens;  // as parsed (empty when built)
     Box<Type> ty;   // Type arguments: the type (also set when parsed)
 };
 
 struct AngleArgs {
+    // Special members live in ast.cpp: defined once, not inlined into every
+    // file that copies a tree.
+    AngleArgs();
+    AngleArgs(const AngleArgs&);
+    AngleArgs(AngleArgs&&) noexcept;
+    AngleArgs& operator=(const AngleArgs&);
+    AngleArgs& operator=(AngleArgs&&) noexcept;
+    ~AngleArgs();
     std::optional<Span> colon2;  // `::<` turbofish form
     Span lt;
     Span gt;
@@ -97,6 +130,14 @@ struct AngleArgs {
 enum class PathArgsKind : uint8_t { None, Angle, Paren };
 
 struct PathSegment {
+    // Special members live in ast.cpp: defined once, not inlined into every
+    // file that copies a tree.
+    PathSegment();
+    PathSegment(const PathSegment&);
+    PathSegment(PathSegment&&) noexcept;
+    PathSegment& operator=(const PathSegment&);
+    PathSegment& operator=(PathSegment&&) noexcept;
+    ~PathSegment();
     Ident ident;
     PathArgsKind args_kind = PathArgsKind::None;
     AngleArgs angle;    // Angle
@@ -104,6 +145,14 @@ struct PathSegment {
 };
 
 struct Path {
+    // Special members live in ast.cpp: defined once, not inlined into every
+    // file that copies a tree.
+    Path();
+    Path(const Path&);
+    Path(Path&&) noexcept;
+    Path& operator=(const Path&);
+    Path& operator=(Path&&) noexcept;
+    ~Path();
     std::optional<Span> leading_colon;
     std::vector<PathSegment> segments;
     Tokens tokens;  // as parsed (empty when built)
@@ -112,6 +161,14 @@ struct Path {
 // `<T as Trait>::Rest`: `position` is the number of segments of `path` that
 // belong to the trait (0 for `<T>::Rest`).
 struct QSelf {
+    // Special members live in ast.cpp: defined once, not inlined into every
+    // file that copies a tree.
+    QSelf();
+    QSelf(const QSelf&);
+    QSelf(QSelf&&) noexcept;
+    QSelf& operator=(const QSelf&);
+    QSelf& operator=(QSelf&&) noexcept;
+    ~QSelf();
     Box<Type> ty;
     size_t position = 0;
     bool has_as = false;
@@ -125,6 +182,14 @@ enum class TypeKind : uint8_t {
 };
 
 struct Type {
+    // Special members live in ast.cpp: defined once, not inlined into every
+    // file that copies a tree.
+    Type();
+    Type(const Type&);
+    Type(Type&&) noexcept;
+    Type& operator=(const Type&);
+    Type& operator=(Type&&) noexcept;
+    ~Type();
     TypeKind kind = TypeKind::Tuple;
     Tokens tokens;               // as parsed (empty when built)
     std::optional<QSelf> qself;  // Path
@@ -143,6 +208,14 @@ enum class PatKind : uint8_t {
 };
 
 struct Pat {
+    // Special members live in ast.cpp: defined once, not inlined into every
+    // file that copies a tree.
+    Pat();
+    Pat(const Pat&);
+    Pat(Pat&&) noexcept;
+    Pat& operator=(const Pat&);
+    Pat& operator=(Pat&&) noexcept;
+    ~Pat();
     PatKind kind = PatKind::Wild;
     Tokens tokens;
     // Type: sub[0] is the inner pattern and `ty` the type. Tuple, Slice,
@@ -164,6 +237,14 @@ enum class ExprKind : uint8_t {
 };
 
 struct Expr {
+    // Special members live in ast.cpp: defined once, not inlined into every
+    // file that copies a tree.
+    Expr();
+    Expr(const Expr&);
+    Expr(Expr&&) noexcept;
+    Expr& operator=(const Expr&);
+    Expr& operator=(Expr&&) noexcept;
+    ~Expr();
     ExprKind kind = ExprKind::Path;
     Tokens tokens;
     // Operands in source order: Binary/Assign/CompoundAssign/Index [lhs, rhs];
@@ -189,6 +270,14 @@ struct Expr {
 enum class GenericParamKind : uint8_t { Lifetime, Type, Const };
 
 struct GenericParam {
+    // Special members live in ast.cpp: defined once, not inlined into every
+    // file that copies a tree.
+    GenericParam();
+    GenericParam(const GenericParam&);
+    GenericParam(GenericParam&&) noexcept;
+    GenericParam& operator=(const GenericParam&);
+    GenericParam& operator=(GenericParam&&) noexcept;
+    ~GenericParam();
     GenericParamKind kind = GenericParamKind::Type;
     TokenStream attrs;         // outer attributes as written
     Span apostrophe;           // Lifetime: the quote
@@ -205,11 +294,27 @@ struct WherePredicate {
 };
 
 struct WhereClause {
+    // Special members live in ast.cpp: defined once, not inlined into every
+    // file that copies a tree.
+    WhereClause();
+    WhereClause(const WhereClause&);
+    WhereClause(WhereClause&&) noexcept;
+    WhereClause& operator=(const WhereClause&);
+    WhereClause& operator=(WhereClause&&) noexcept;
+    ~WhereClause();
     Span where_kw;
     Punctuated<WherePredicate> predicates;
 };
 
 struct Generics {
+    // Special members live in ast.cpp: defined once, not inlined into every
+    // file that copies a tree.
+    Generics();
+    Generics(const Generics&);
+    Generics(Generics&&) noexcept;
+    Generics& operator=(const Generics&);
+    Generics& operator=(Generics&&) noexcept;
+    ~Generics();
     std::optional<Span> lt;
     std::optional<Span> gt;
     Punctuated<GenericParam> params;
@@ -225,6 +330,14 @@ struct Generics {
 // ---- Items --------------------------------------------------------------
 
 struct Attribute {
+    // Special members live in ast.cpp: defined once, not inlined into every
+    // file that copies a tree.
+    Attribute();
+    Attribute(const Attribute&);
+    Attribute(Attribute&&) noexcept;
+    Attribute& operator=(const Attribute&);
+    Attribute& operator=(Attribute&&) noexcept;
+    ~Attribute();
     Span pound;
     std::optional<Span> bang;  // inner attribute `#![...]`
     Span bracket;
@@ -241,6 +354,14 @@ struct Visibility {
 };
 
 struct Field {
+    // Special members live in ast.cpp: defined once, not inlined into every
+    // file that copies a tree.
+    Field();
+    Field(const Field&);
+    Field(Field&&) noexcept;
+    Field& operator=(const Field&);
+    Field& operator=(Field&&) noexcept;
+    ~Field();
     std::vector<Attribute> attrs;
     Visibility vis;
     std::optional<Ident> ident;
@@ -252,12 +373,28 @@ struct Field {
 enum class FieldsKind : uint8_t { Named, Unnamed, Unit };
 
 struct Fields {
+    // Special members live in ast.cpp: defined once, not inlined into every
+    // file that copies a tree.
+    Fields();
+    Fields(const Fields&);
+    Fields(Fields&&) noexcept;
+    Fields& operator=(const Fields&);
+    Fields& operator=(Fields&&) noexcept;
+    ~Fields();
     FieldsKind kind = FieldsKind::Unit;
     std::vector<Field> fields;
     Tokens tokens;  // the group, or empty for a unit body
 };
 
 struct Variant {
+    // Special members live in ast.cpp: defined once, not inlined into every
+    // file that copies a tree.
+    Variant();
+    Variant(const Variant&);
+    Variant(Variant&&) noexcept;
+    Variant& operator=(const Variant&);
+    Variant& operator=(Variant&&) noexcept;
+    ~Variant();
     std::vector<Attribute> attrs;
     Ident ident;
     Fields fields;
@@ -268,6 +405,14 @@ struct Variant {
 enum class DataKind : uint8_t { Struct, Enum, Union };
 
 struct DeriveInput {
+    // Special members live in ast.cpp: defined once, not inlined into every
+    // file that copies a tree.
+    DeriveInput();
+    DeriveInput(const DeriveInput&);
+    DeriveInput(DeriveInput&&) noexcept;
+    DeriveInput& operator=(const DeriveInput&);
+    DeriveInput& operator=(DeriveInput&&) noexcept;
+    ~DeriveInput();
     std::vector<Attribute> attrs;
     Visibility vis;
     DataKind data = DataKind::Struct;

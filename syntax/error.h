@@ -3,7 +3,7 @@
 
 #include <string>
 #include <utility>
-#include <variant>
+#include <new>
 #include <vector>
 
 #include "token.h"
@@ -34,29 +34,58 @@ struct Error {
     TokenStream to_compile_error() const;
 };
 
-// A value or one error. Deliberately small: the parser and the derive use
-// it on every path, so it must not allocate beyond its payload.
+// A value or one error. A plain tagged union rather than std::variant:
+// every rule returns one, and variant's machinery costs compile time in
+// every file.
 template <class T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : v_(std::move(value)) {}
-    Result(Error error) : v_(std::move(error)) {}
+    Result(T value) : ok_(true) { new (&value_) T(std::move(value)); }
+    Result(Error error) : ok_(false) { new (&error_) Error(std::move(error)); }
+    Result(const Result& o) : ok_(o.ok_) {
+        if (ok_)
+            new (&value_) T(o.value_);
+        else
+            new (&error_) Error(o.error_);
+    }
+    Result(Result&& o) noexcept : ok_(o.ok_) {
+        if (ok_)
+            new (&value_) T(std::move(o.value_));
+        else
+            new (&error_) Error(std::move(o.error_));
+    }
+    Result& operator=(Result o) noexcept {
+        this->~Result();
+        new (this) Result(std::move(o));
+        return *this;
+    }
+    ~Result() {
+        if (ok_)
+            value_.~T();
+        else
+            error_.~Error();
+    }
 
-    bool ok() const { return v_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    T& value() & { return std::get<0>(v_); }
-    T&& value() && { return std::get<0>(std::move(v_)); }
-    const T& value() const& { return std::get<0>(v_); }
-    T& operator*() & { return value(); }
-    T&& operator*() && { return std::move(*this).value(); }
-    T* operator->() { return &value(); }
-    const T* operator->() const { return &value(); }
-    Error& error() & { return std::get<1>(v_); }
-    Error&& error() && { return std::get<1>(std::move(v_)); }
-    const Error& error() const& { return std::get<1>(v_); }
+    bool ok() const { return ok_; }
+    explicit operator bool() const { return ok_; }
+    T& value() & { return value_; }
+    T&& value() && { return std::move(value_); }
+    const T& value() const& { return value_; }
+    T& operator*() & { return value_; }
+    const T& operator*() const& { return value_; }
+    T&& operator*() && { return std::move(value_); }
+    T* operator->() { return &value_; }
+    const T* operator->() const { return &value_; }
+    Error& error() & { return error_; }
+    Error&& error() && { return std::move(error_); }
+    const Error& error() const& { return error_; }
 
 private:
-    std::variant<T, Error> v_;
+    bool ok_;
+    union {
+        T value_;
+        Error error_;
+    };
 };
 
 struct Unit {};

@@ -836,6 +836,19 @@ COLD Status parse_keyword_expr(Parser& p, Ctx ctx, bool allow_let, uint32_t star
         p.bump();
         return parse_block_expr(p, start, out);
     }
+    // `try!(..)`: the macro of 2015-edition crates, where `try` is no
+    // keyword; a `try` block always reads `try {`.
+    if (kw == "try" && at_op(p, "!", 1)) {
+        out.path.segments.emplace_back();
+        out.path.segments.back().ident = Ident{p.peek()->text, p.peek()->span};
+        p.bump();
+        out.path.tokens = p.since(start);
+        p.bump();
+        if (!p.is_group(Delimiter::Parenthesis) && !p.is_group(Delimiter::Bracket) && !p.is_group(Delimiter::Brace))
+            return expected(p, "one of `(`, `[`, or `{`");
+        p.bump();
+        return make(p, out, ExprKind::Macro, start);
+    }
     if ((kw == "const" || kw == "try") && p.is_group(Delimiter::Brace, 1)) {
         p.bump();
         return parse_block_expr(p, start, out);

@@ -12,7 +12,8 @@ Result<Path> parse_attr_path(Parser& p) {
     if (p.is_punct("::")) path.leading_colon = p.bump_punct("::");
     while (true) {
         TRY_ASSIGN(Ident id, p.parse_any_ident());
-        path.segments.push_back(PathSegment{std::move(id), PathArgsKind::None, {}, {}});
+        path.segments.emplace_back();
+        path.segments.back().ident = std::move(id);
         if (!p.is_punct("::")) break;
         p.bump_punct("::");
     }
@@ -36,9 +37,10 @@ Result<Attribute> parse_attr(Parser& p) {
     return a;
 }
 
-Result<Fields> parse_named_fields(Parser& p) {
+// `{ a: A, ... }` or `(A, ...)` at the cursor.
+Result<Fields> parse_fields(Parser& p, FieldsKind kind) {
     Fields f;
-    f.kind = FieldsKind::Named;
+    f.kind = kind;
     uint32_t start = p.pos();
     Parser in = p.enter_group();
     f.tokens = p.since(start);
@@ -47,8 +49,10 @@ Result<Fields> parse_named_fields(Parser& p) {
         uint32_t fs = in.pos();
         TRY_ASSIGN(field.attrs, parse_outer_attrs(in));
         TRY_ASSIGN(field.vis, parse_visibility(in));
-        TRY_ASSIGN(field.ident, in.parse_ident());
-        TRY_ASSIGN(field.colon, in.expect_punct(":"));
+        if (kind == FieldsKind::Named) {
+            TRY_ASSIGN(field.ident, in.parse_ident());
+            TRY_ASSIGN(field.colon, in.expect_punct(":"));
+        }
         TRY_ASSIGN(field.ty, parse_type_at(in));
         field.tokens = in.since(fs);
         f.fields.push_back(std::move(field));
@@ -57,24 +61,8 @@ Result<Fields> parse_named_fields(Parser& p) {
     return f;
 }
 
-Result<Fields> parse_tuple_fields(Parser& p) {
-    Fields f;
-    f.kind = FieldsKind::Unnamed;
-    uint32_t start = p.pos();
-    Parser in = p.enter_group();
-    f.tokens = p.since(start);
-    while (!in.at_end()) {
-        Field field;
-        uint32_t fs = in.pos();
-        TRY_ASSIGN(field.attrs, parse_outer_attrs(in));
-        TRY_ASSIGN(field.vis, parse_visibility(in));
-        TRY_ASSIGN(field.ty, parse_type_at(in));
-        field.tokens = in.since(fs);
-        f.fields.push_back(std::move(field));
-        if (!in.at_end() && !in.eat_punct(",")) return in.expected("`,`");
-    }
-    return f;
-}
+Result<Fields> parse_named_fields(Parser& p) { return parse_fields(p, FieldsKind::Named); }
+Result<Fields> parse_tuple_fields(Parser& p) { return parse_fields(p, FieldsKind::Unnamed); }
 
 Result<std::vector<Variant>> parse_variants(Parser& p) {
     std::vector<Variant> out;

@@ -8,6 +8,7 @@
 // The first problem ends lexing with an error.
 #include "lexer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "literal.h"
@@ -32,19 +33,23 @@ bool is_punct_char(char c) {
     }
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using lit::is_digit;
 
-// Path roots, which rustc refuses as raw identifiers and raw lifetimes.
-bool can_be_raw(std::string_view w) {
-    return w != "_" && w != "self" && w != "super" && w != "crate" && w != "Self";
-}
-
-// `s` with each CR of a CR LF pair removed.
+// `s` with CR LF read as LF. A run of CRs before a LF goes too: such CRs
+// only survive inside a string's line continuation, where they are skipped
+// whitespace, and dropping them keeps lexing printed tokens stable.
 std::string normalized(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i)
-        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            size_t j = std::min(s.find_first_not_of('\r', i), s.size());
+            if (j == s.size() || s[j] != '\n') out.append(j - i, '\r');
+            i = j - 1;
+            continue;
+        }
+        out += s[i];
+    }
     return out;
 }
 
@@ -317,7 +322,7 @@ Status Lexer::ident(size_t lo) {
 Status Lexer::raw_ident(size_t lo) {
     size_t end = ident_end(lo + 2);
     std::string_view word = src_.substr(lo + 2, end - lo - 2);
-    if (!can_be_raw(word)) return error(lit::cat({"`", word, "` cannot be a raw identifier"}), lo, end);
+    if (!lit::can_be_raw(word)) return error(lit::cat({"`", word, "` cannot be a raw identifier"}), lo, end);
     out_.ident(std::string(src_.substr(lo, end - lo)), span(lo, end));
     pos_ = end;
     return ok();
@@ -357,7 +362,7 @@ Status Lexer::lifetime_or_char(size_t lo) {
         size_t end = ident_end(i + 2);
         if (at(end) == '\'') return error("character literal may only contain one codepoint", lo, end + 1);
         std::string_view word = src_.substr(i + 2, end - i - 2);
-        if (!can_be_raw(word)) return error(lit::cat({"`", word, "` cannot be a raw lifetime"}), lo, end);
+        if (!lit::can_be_raw(word)) return error(lit::cat({"`", word, "` cannot be a raw lifetime"}), lo, end);
         out_.punct('\'', Spacing::Joint, span(lo, end));
         out_.ident(std::string(src_.substr(i, end - i)), span(lo, end));
         pos_ = end;

@@ -119,6 +119,10 @@ void put(std::string* out, Unit u, Mode mode) {
 
 }  // namespace
 
+bool can_be_raw(std::string_view w) {
+    return w != "_" && w != "self" && w != "super" && w != "crate" && w != "Self";
+}
+
 std::string cat(std::initializer_list<std::string_view> parts) {
     std::string out;
     for (std::string_view p : parts) out += p;
@@ -200,7 +204,7 @@ namespace syntax {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using lit::is_digit;
 
 // An identifier in Rust's sense (no `r#`): XID rules, not empty.
 bool is_plain_ident(std::string_view s) {
@@ -210,11 +214,6 @@ bool is_plain_ident(std::string_view s) {
     while (i < s.size())
         if (!unicode::is_ident_continue(unicode::decode(s, i))) return false;
     return true;
-}
-
-// Words that are path roots: rustc refuses them as raw identifiers.
-bool can_be_raw(std::string_view w) {
-    return w != "_" && w != "self" && w != "super" && w != "crate" && w != "Self";
 }
 
 // Kind of a number literal: a float has a fraction or an exponent, or a
@@ -319,7 +318,7 @@ std::optional<std::string> string_literal_value(std::string_view t) {
 bool is_valid_ident(std::string_view text) {
     if (text.size() >= 2 && text[0] == 'r' && text[1] == '#') {
         std::string_view word = text.substr(2);
-        return can_be_raw(word) && is_plain_ident(word);
+        return lit::can_be_raw(word) && is_plain_ident(word);
     }
     return is_plain_ident(text);
 }

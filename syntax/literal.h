@@ -1,5 +1,6 @@
-// Escape rules of Rust's quoted literals, shared by the lexer (which reports
-// what is wrong) and string_literal_value (which wants the value).
+// Rules shared by the lexer and token.h's literal and identifier checks:
+// the escapes of quoted literals (the lexer wants what is wrong,
+// string_literal_value the value), raw words, message text.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <string_view>
 
 namespace syntax::lit {
+
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 enum class Mode : uint8_t { Char, Byte, Str, ByteStr, CStr };
 
@@ -34,6 +37,10 @@ std::optional<Problem> check_raw(std::string_view body, Mode mode);
 // `c` as rustc quotes a character in messages: printable ASCII as itself,
 // anything else as Rust's char::escape_default writes it.
 std::string describe_char(char32_t c);
+
+// False for the path roots rustc refuses after `r#` (`_`, self, super,
+// crate, Self), as raw identifiers and raw lifetimes alike.
+bool can_be_raw(std::string_view word);
 
 // The parts joined (messages are built this way: g++ 12 misreports
 // `"literal" + std::string` chains under -Werror=restrict).

@@ -20,12 +20,23 @@ bool is_keyword(std::string_view text) {
     return std::find(kKeywords.begin(), kKeywords.end(), text) != kKeywords.end();
 }
 
+namespace {
+// Built with append: g++ 12 misreads `"..." + str` under -Werror=restrict.
+std::string quoted(const char* prefix, const std::string& text) {
+    std::string out(prefix);
+    out += '`';
+    out += text;
+    out += '`';
+    return out;
+}
+}  // namespace
+
 std::string describe(const Token* t) {
     if (!t) return "end of input";
     switch (t->kind) {
-    case TokenKind::Ident: return is_keyword(t->text) ? "keyword `" + t->text + "`" : "identifier `" + t->text + "`";
-    case TokenKind::Punct: return "`" + t->text + "`";
-    case TokenKind::Literal: return "literal `" + t->text + "`";
+    case TokenKind::Ident: return quoted(is_keyword(t->text) ? "keyword " : "identifier ", t->text);
+    case TokenKind::Punct: return quoted("", t->text);
+    case TokenKind::Literal: return quoted("literal ", t->text);
     case TokenKind::Group:
         switch (t->delim) {
         case Delimiter::Parenthesis: return "`(`";
@@ -125,12 +136,12 @@ Span Parser::bump_punct(std::string_view op) {
 }
 
 Result<Span> Parser::expect_punct(std::string_view op) {
-    if (!is_punct(op)) return expected("`" + std::string(op) + "`");
+    if (!is_punct(op)) return expected(quoted("", std::string(op)));
     return bump_punct(op);
 }
 
 Result<Span> Parser::expect_keyword(std::string_view kw) {
-    if (!is_ident(kw)) return expected("`" + std::string(kw) + "`");
+    if (!is_ident(kw)) return expected(quoted("", std::string(kw)));
     Span s = peek()->span;
     bump();
     return s;
@@ -193,7 +204,11 @@ Tokens Parser::since(uint32_t from) const {
 }
 
 Error Parser::expected(std::string_view what) const {
-    return Error("expected " + std::string(what) + ", found " + describe(peek()), span());
+    std::string message = "expected ";
+    message += what;
+    message += ", found ";
+    message += describe(peek());
+    return Error(std::move(message), span());
 }
 
 Status Parser::finish() const {

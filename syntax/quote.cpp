@@ -8,6 +8,12 @@ namespace {
 
 using Op = Template::Op;
 
+Op make_op(Op::Kind kind) {
+    Op op;
+    op.kind = kind;
+    return op;
+}
+
 // Compiles tokens [i, end) into ops; groups become Open/Close pairs.
 void compile(const std::vector<Token>& t, size_t i, size_t end, std::vector<Op>& ops) {
     while (i < end) {
@@ -15,7 +21,8 @@ void compile(const std::vector<Token>& t, size_t i, size_t end, std::vector<Op>&
         if (tok.is_punct('#') && i + 1 < end) {
             const Token& next = t[i + 1];
             if (next.is_ident()) {
-                ops.push_back(Op{Op::Var, {}, next.text, 0, false});
+                ops.push_back(make_op(Op::Var));
+                ops.back().name = next.text;
                 i += 2;
                 continue;
             }
@@ -25,7 +32,8 @@ void compile(const std::vector<Token>& t, size_t i, size_t end, std::vector<Op>&
                 bool sep_star = after + 1 < end && t[after].is_punct() && t[after + 1].is_punct('*');
                 if (star_now || sep_star) {
                     size_t rep = ops.size();
-                    ops.push_back(Op{Op::Repeat, {}, {}, 0, sep_star && !star_now});
+                    ops.push_back(make_op(Op::Repeat));
+                    ops.back().has_sep = sep_star && !star_now;
                     if (ops[rep].has_sep) ops[rep].tok = t[after];
                     compile(t, i + 2, after, ops);
                     ops[rep].body_end = static_cast<uint32_t>(ops.size());
@@ -35,16 +43,17 @@ void compile(const std::vector<Token>& t, size_t i, size_t end, std::vector<Op>&
             }
         }
         if (tok.is_group()) {
-            Op open{Op::Open, tok, {}, 0, false};
-            open.tok.len = 0;
-            ops.push_back(std::move(open));
+            ops.push_back(make_op(Op::Open));
+            ops.back().tok = tok;
+            ops.back().tok.len = 0;
             size_t inner_end = tok.tree_end(i);
             compile(t, i + 1, inner_end, ops);
-            ops.push_back(Op{Op::Close, {}, {}, 0, false});
+            ops.push_back(make_op(Op::Close));
             i = inner_end;
             continue;
         }
-        ops.push_back(Op{Op::Fixed, tok, {}, 0, false});
+        ops.push_back(make_op(Op::Fixed));
+        ops.back().tok = tok;
         ++i;
     }
 }

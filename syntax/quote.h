@@ -37,7 +37,7 @@ public:
     // Compiled form: a flat program of fixed tokens, group brackets,
     // interpolations and repetitions (whose body runs to `body_end`).
     struct Op {
-        enum Kind : uint8_t { Fixed, Open, Close, Var, Repeat } kind;
+        enum Kind : uint8_t { Fixed, Open, Close, Var, Repeat } kind = Fixed;
         Token tok;             // Fixed; Open (delimiter); Repeat (separator, when has_sep)
         std::string name;      // Var
         uint32_t body_end = 0; // Repeat: index one past the body

@@ -102,7 +102,13 @@ std::string to_text(const Token* begin, const Token* end) {
             space = true;
         }
         if (t >= end) break;
-        if (space) out += ' ';
+        // `a::b` prints as written: no space on either side of a `::`
+        // that joins two path segments.
+        bool path_sep = t->is_punct(':') && t->joint() && t + 1 < end && t[1].is_punct(':') && t > begin &&
+                        t[-1].is_ident();
+        bool after_sep = t->is_ident() && t - begin >= 2 && t[-1].is_punct(':') && t[-2].is_punct(':') &&
+                         t[-2].joint() && !t[-1].joint();
+        if (space && !path_sep && !after_sep) out += ' ';
         if (t->is_group()) {
             out += open[static_cast<int>(t->delim)];
             stack.push_back({t + 1 + t->len, t->delim});

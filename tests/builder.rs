@@ -133,6 +133,7 @@ impl Shape for Metric {
 }
 
 #[derive(Stepforge)]
+#[allow(dead_code)]
 struct FieldKinds<'a> {
     reference: &'a mut Vec<u8>,
     object: Box<dyn Fn(u8) -> u8 + Send + 'a>,
@@ -178,6 +179,7 @@ fn field_types_of_every_kind() {
     assert_eq!((k.function)("abc"), 3);
     assert_eq!(k.qualified, 2.5);
     assert_eq!(k.nested_generic[0][0][0], 9);
+    drop(k);
     assert_eq!(buf, vec![1, 2]);
 }
 

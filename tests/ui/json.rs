@@ -41,7 +41,10 @@ impl Json {
 }
 
 pub fn parse(text: &str) -> Result<Json, String> {
-    let mut p = Parser { s: text.as_bytes(), i: 0 };
+    let mut p = Parser {
+        s: text.as_bytes(),
+        i: 0,
+    };
     let value = p.value(0)?;
     p.ws();
     if p.i != p.s.len() {
@@ -121,7 +124,9 @@ impl Parser<'_> {
 
     fn word(&mut self) -> Result<Json, String> {
         let start = self.i;
-        while self.i < self.s.len() && (self.s[self.i].is_ascii_alphanumeric() || b"+-.".contains(&self.s[self.i])) {
+        while self.i < self.s.len()
+            && (self.s[self.i].is_ascii_alphanumeric() || b"+-.".contains(&self.s[self.i]))
+        {
             self.i += 1;
         }
         let word = std::str::from_utf8(&self.s[start..self.i]).unwrap_or("");
@@ -129,7 +134,10 @@ impl Parser<'_> {
             "null" => Ok(Json::Null),
             "true" => Ok(Json::Bool(true)),
             "false" => Ok(Json::Bool(false)),
-            _ => word.parse().map(Json::Number).map_err(|_| format!("unexpected `{word}` at byte {start}")),
+            _ => word
+                .parse()
+                .map(Json::Number)
+                .map_err(|_| format!("unexpected `{word}` at byte {start}")),
         }
     }
 
@@ -179,6 +187,7 @@ impl Parser<'_> {
     fn hex4(&mut self) -> Result<u32, String> {
         let digits = self.s.get(self.i..self.i + 4).ok_or("short \\u escape")?;
         self.i += 4;
-        u32::from_str_radix(std::str::from_utf8(digits).unwrap_or("x"), 16).map_err(|e| e.to_string())
+        u32::from_str_radix(std::str::from_utf8(digits).unwrap_or("x"), 16)
+            .map_err(|e| e.to_string())
     }
 }

@@ -2,6 +2,7 @@
 // streams by their tokens alone (spacing ignored).
 #pragma once
 
+#include <cctype>
 #include <memory>
 #include <string>
 
@@ -42,14 +43,43 @@ inline std::string flat_source(const std::string& rust) {
     return ts ? flat(*ts) : "<lex error: " + ts.error().message() + ">";
 }
 
+// A piece of Rust text (possibly with unbalanced delimiters) in the form
+// `flat` prints: identifiers, numbers and strings whole, every punctuation
+// character on its own.
+inline std::string flat_fragment(const std::string& rust) {
+    std::string out;
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '#' || (c & 0x80); };
+    for (size_t i = 0; i < rust.size();) {
+        char c = rust[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
+        size_t start = i;
+        if (c == '"') {
+            for (++i; i < rust.size() && rust[i] != '"'; ++i)
+                if (rust[i] == '\\') ++i;
+            ++i;
+        } else if (word(c) && c != '#') {
+            while (i < rust.size() && word(rust[i]) && !(rust[i] == '#' && rust.compare(start, 2, "r#") != 0)) ++i;
+        } else {
+            ++i;
+        }
+        if (!out.empty()) out += ' ';
+        out.append(rust, start, i - start);
+    }
+    return out;
+}
+
 // The parsed item and its model, kept together since the model borrows.
 struct Model {
+    syntax::SpanTable spans;  // user tokens get real spans, template tokens the call site
     syntax::DeriveInput item;
     std::unique_ptr<StructInfo> info;
     std::string error;
 
     explicit Model(const std::string& rust) {
-        auto ts = syntax::lex(rust);
+        auto ts = syntax::lex(rust, &spans);
         if (!ts) {
             error = ts.error().message();
             return;

@@ -310,3 +310,13 @@ TEST(Expr, EntryPoints) {
 
 }  // namespace
 }  // namespace syntax
+
+// `try!(..)` from 2015-edition crates is a macro call; `try {}` stays a block.
+TEST(Expr, TryMacroOfOldEditions) {
+    auto m = syntax::parse_expr(*syntax::lex("try!(f())"));
+    ASSERT_TRUE(m) << m.error().message();
+    EXPECT_EQ(m->kind, syntax::ExprKind::Macro);
+    auto b = syntax::parse_expr(*syntax::lex("try { x? }"));
+    ASSERT_TRUE(b) << b.error().message();
+    EXPECT_EQ(b->kind, syntax::ExprKind::Block);
+}

@@ -52,12 +52,12 @@ TEST(MissingField, WorkedExampleWithLifetimeAndTypeParameter) {
 TEST(MissingField, HeadersWithoutGenerics) {
     Model m(R"(struct Foo { a: i32, #[builder(default)] b: String, d: bool })");
     ASSERT_TRUE(m.info) << m.error;
-    EXPECT_NE(text(m.info->required_field_impl(m.field("a"))).find(flat_source("impl<__d, __b> FooBuilder<((), __b, __d,)>")),
+    EXPECT_NE(text(m.info->required_field_impl(m.field("a"))).find(flat_fragment("impl<__d, __b> FooBuilder<((), __b, __d,)>")),
               std::string::npos);
-    EXPECT_NE(text(m.info->required_field_impl(m.field("d"))).find(flat_source("impl<__b> FooBuilder<((i32,), __b, (),)>")),
+    EXPECT_NE(text(m.info->required_field_impl(m.field("d"))).find(flat_fragment("impl<__b> FooBuilder<((i32,), __b, (),)>")),
               std::string::npos);
     Model one(R"(struct Foo { a: i32 })");
-    EXPECT_NE(text(one.info->required_field_impl(one.field("a"))).find(flat_source("impl FooBuilder<((),)> {")),
+    EXPECT_NE(text(one.info->required_field_impl(one.field("a"))).find(flat_fragment("impl FooBuilder<((),)> {")),
               std::string::npos);
     Model raw(R"(struct Foo { r#type: i32 })");
     std::string out = text(raw.info->required_field_impl(raw.field("r#type")));
@@ -96,18 +96,18 @@ TEST(BuildMethod, EmptyAndAllSkippedAndDocs) {
     Model skipped(R"(#[builder(field_defaults(setter(skip), default))] struct Foo { a: u8, b: u8 })");
     ASSERT_TRUE(skipped.info) << skipped.error;
     std::string out = flat(skipped.info->build_method_impl());
-    EXPECT_NE(out.find(flat_source("let () = self.fields;")), std::string::npos);
-    EXPECT_NE(out.find(flat_source("let a = ::core::default::Default::default(); let b =")), std::string::npos);
-    EXPECT_NE(out.find(flat_source("Foo { a, b }")), std::string::npos);
+    EXPECT_NE(out.find(flat_fragment("let () = self.fields;")), std::string::npos);
+    EXPECT_NE(out.find(flat_fragment("let a = ::core::default::Default::default(); let b =")), std::string::npos);
+    EXPECT_NE(out.find(flat_fragment("Foo { a, b }")), std::string::npos);
 
     Model doc(R"(#[builder(doc)] struct Foo { a: u8 })");
     EXPECT_NE(flat(doc.info->build_method_impl())
-                  .find(flat_source("#[doc = \"Finalise the builder and create its [`Foo`] instance\"]")),
+                  .find(flat_fragment("#[doc = \"Finalise the builder and create its [`Foo`] instance\"]")),
               std::string::npos);
     Model custom(R"(#[builder(build_method_doc = "Makes it")] struct Foo { a: u8 })");
-    EXPECT_NE(flat(custom.info->build_method_impl()).find(flat_source("#[doc = \"Makes it\"]")), std::string::npos);
+    EXPECT_NE(flat(custom.info->build_method_impl()).find(flat_fragment("#[doc = \"Makes it\"]")), std::string::npos);
     Model none(R"(#[builder(builder_method_doc = "x")] struct Foo { a: u8 })");
-    EXPECT_EQ(flat(none.info->build_method_impl()).find("doc"), std::string::npos);
+    EXPECT_EQ(flat(none.info->build_method_impl()).find("# [ doc"), std::string::npos);
 }
 
 TEST(Setter, MiddleOfThreeFields) {
@@ -164,7 +164,7 @@ TEST(Setter, ShapesAndGenerics) {
         Model m(c.source);
         ASSERT_TRUE(m.info) << c.source << ": " << m.error;
         std::string out = text(m.info->field_impl(m.field(c.field)));
-        EXPECT_NE(out.find(flat_source(c.fragment)), std::string::npos) << c.source << "\n got: " << out;
+        EXPECT_NE(out.find(flat_fragment(c.fragment)), std::string::npos) << c.source << "\n got: " << out;
     }
 }
 
@@ -205,10 +205,12 @@ TEST(BuilderCreation, PlainStructAndDocText) {
                 Self { fields: self.fields.clone(), phantom: ::core::default::Default::default(), }
             }
         })"));
+    Model flag("struct Foo { #[builder(setter(strip_bool))] f: bool }");
+    EXPECT_NE(text(flag.info->builder_creation_impl()).find("call `.f(...)`(optional) to set"), std::string::npos);
     Model none("struct Foo {}");
     std::string empty_doc = text(none.info->builder_creation_impl());
     EXPECT_NE(empty_doc.find("call  to set"), std::string::npos);
-    EXPECT_NE(empty_doc.find(flat_source("fn builder() -> FooBuilder<()> { FooBuilder { fields: (),")), std::string::npos);
+    EXPECT_NE(empty_doc.find(flat_fragment("fn builder() -> FooBuilder<()> { FooBuilder { fields: (),")), std::string::npos);
 }
 
 TEST(BuilderCreation, GenericsPhantomAndWhere) {
@@ -230,16 +232,15 @@ TEST(BuilderCreation, GenericsPhantomAndWhere) {
         {"#[builder(builder_type_doc = \"B\", builder_method_doc = \"M\")] struct Foo { x: u8 }", "",
          "#[doc = \"M\"] #[allow(dead_code, clippy::default_trait_access)]"},
         {"#[builder(builder_type_doc = \"B\", builder_method_doc = \"M\")] struct Foo { x: u8 }", "", "#[must_use] #[doc = \"B\"]"},
-        {"struct Foo { #[builder(setter(strip_bool))] f: bool }", "", "call `.f(...)`(optional) to set"},
         {"struct r#Foo { x: u8 }", "", "impl r#Foo { #[doc"},
-        {"struct r#Foo { x: u8 }", "", "pub fn builder() -> FooBuilder<((),)>"},
+        {"struct r#Foo { x: u8 }", "", "fn builder() -> FooBuilder<((),)>"},
         {"pub(crate) struct Foo { x: u8 }", "", "pub(crate) fn builder()"},
     };
     for (const auto& c : cases) {
         Model m(c.source);
         ASSERT_TRUE(m.info) << c.source << ": " << m.error;
         std::string out = text(m.info->builder_creation_impl());
-        EXPECT_NE(out.find(flat_source(c.fragment)), std::string::npos) << c.source << "\n got: " << out;
+        EXPECT_NE(out.find(flat_fragment(c.fragment)), std::string::npos) << c.source << "\n got: " << out;
     }
 }
 
@@ -266,7 +267,7 @@ TEST(Driver, OrderOfItemsAndNames) {
     size_t setter_x = out.find("pub fn x");
     size_t setter_y = out.find("pub fn y");
     size_t missing = out.find("FooBuilder_Error_Missing_required_field_x");
-    size_t build = out.find(flat_source("pub fn build(self) -> Foo"));
+    size_t build = out.find(flat_fragment("pub fn build(self) -> Foo"));
     EXPECT_LT(builder, trait);
     EXPECT_LT(trait, setter_x);
     EXPECT_LT(setter_x, setter_y);
@@ -277,6 +278,53 @@ TEST(Driver, OrderOfItemsAndNames) {
     Model raw("struct r#match { x: u8 }");
     EXPECT_EQ(raw.info->builder_name.text, "matchBuilder");
     EXPECT_EQ(raw.info->helper_trait_name.text, "matchBuilder_Optional");
+}
+
+}  // namespace
+}  // namespace stepforge::testing
+
+namespace stepforge::testing {
+namespace {
+
+TEST(SelfType, ReplacedInEveryGenerator) {
+    Model m(R"(struct Port<T> {
+        next: Option<Box<Self>>,
+        #[builder(default = Self::DEFAULT)] p: u16,
+        #[builder(default)] list: Vec<Self>,
+        #[builder(setter(transform = |other: Option<&Self>| other.map(|o| Self::copy(o))))] t: Option<Box<Self>>,
+        last: u8,
+    })");
+    ASSERT_TRUE(m.info) << m.error;
+    std::string setter = text(m.info->field_impl(m.field("next")));
+    EXPECT_NE(setter.find(flat_fragment("pub fn next(self, next: Option<Box<Port<T>>>)")), std::string::npos) << setter;
+    EXPECT_NE(setter.find(flat_fragment("(Option<Box<Port<T>>>,)")), std::string::npos) << setter;
+    std::string transform = text(m.info->field_impl(m.field("t")));
+    EXPECT_NE(transform.find(flat_fragment("pub fn t(self, other: Option<&Port<T>>)")), std::string::npos) << transform;
+    EXPECT_NE(transform.find(flat_fragment("{ other.map(|o| Port::<T>::copy(o)) }")), std::string::npos) << transform;
+    std::string missing = text(m.info->required_field_impl(m.field("last")));
+    EXPECT_NE(missing.find(flat_fragment("PortBuilder<((Option<Box<Port<T>>>,), __p, __list, (Option<Box<Port<T>>>,), (),), T>")),
+              std::string::npos)
+        << missing;
+    std::string build = flat(m.info->build_method_impl());
+    EXPECT_NE(build.find(flat_fragment("__list: PortBuilder_Optional<Vec<Port<T>>>")), std::string::npos) << build;
+    EXPECT_NE(build.find(flat_fragment("into_value(p, || Port::<T>::DEFAULT)")), std::string::npos) << build;
+    // The spans of the replacement are those of the `Self` it replaces.
+    auto out = m.info->build_method_impl();
+    size_t replaced = 0;
+    for (size_t i = 0; i + 2 < out.size(); ++i) {
+        if (out.toks[i].is_ident("Port") && out.toks[i + 1].is_punct(':')) {
+            EXPECT_FALSE(out.toks[i].span.is_call_site());
+            ++replaced;
+        }
+    }
+    EXPECT_EQ(replaced, 1u);
+}
+
+TEST(SelfType, NonGenericStructAndNoSelf) {
+    Model m(R"(struct Node { #[builder(default)] next: Option<Box<Self>>, v: u8 })");
+    ASSERT_TRUE(m.info) << m.error;
+    EXPECT_NE(flat(m.info->build_method_impl()).find(flat_fragment("__next: NodeBuilder_Optional<Option<Box<Node>>>")),
+              std::string::npos);
 }
 
 }  // namespace

@@ -105,6 +105,9 @@ TEST(Lexer, TokensAsRustcHandsThemToMacros) {
         {"x #!y", "x #! y"},
         // rustc reads CR LF as LF.
         {"\"a\r\nb\" r\"\r\n\" a\r\nb", "L(\"a\nb\") L(r\"\n\") a b"},
+        // CRs are skipped whitespace after a line continuation; a run of
+        // them before a LF goes with the CR LF, so printed tokens lex alike.
+        {"\"\\\r\n\r\r\r\n \r x\"", "L(\"\\\n\n \r x\")"},
     };
     for (const auto& c : cases) EXPECT_EQ(lex_show(c.src), c.tokens) << c.src;
 }

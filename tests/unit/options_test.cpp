@@ -33,7 +33,7 @@ TEST(Shapes, RejectedAtTheWholeItem) {
 
 TEST(FieldOptions, Errors) {
     const ErrorCase cases[] = {
-        {"struct F { #[builder = 1] a: u8 }", "expected an expression, found `=`", "="},
+        {"struct F { #[builder = 1] a: u8 }", "expected expression, found `=`", "="},
         {"struct F { #[builder[default]] a: u8 }", "Expected (<...>)", "[default]"},
         {"struct F { #[builder(a::default)] a: u8 }", "Expected identifier", "a::default"},
         {"struct F { #[builder(default_code = 5)] a: u8 }", "Expected string", "5"},
@@ -105,7 +105,7 @@ TEST(FieldOptions, StripBoolWithDefault) {
     EXPECT_EQ(d[0].message, "cannot set both strip_bool and default - default is assumed to be false");
     EXPECT_EQ(d[0].at, "strip_bool");
     EXPECT_EQ(d[1].message, "default set here");
-    EXPECT_EQ(d[1].at, "<call site>");  // the built `Default::default()` has no source
+    EXPECT_EQ(d[1].at, "default");  // the word in the struct's field_defaults
     auto own = diagnostics("struct F { #[builder(default = true, setter(strip_bool))] a: bool }");
     ASSERT_EQ(own.size(), 2u);
     EXPECT_EQ(own[1].at, "true");

@@ -220,7 +220,7 @@ TEST(Path, Fragments) {
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(shape(*r), "a::b<..>");
     EXPECT_TRUE(p.at_end());
-    EXPECT_EQ(to_text(r->tokens.stream()), "a :: b < T >");
+    EXPECT_EQ(to_text(r->tokens.stream()), "a::b < T >");
 
     auto bound = parse_type(testing::with_fragment("impl ", "Iterator<Item = u8>", " + Send"));
     ASSERT_TRUE(bound) << bound.error().message();

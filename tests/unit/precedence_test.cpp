@@ -120,7 +120,7 @@ TEST(Precedence, UnaryAndPostfix) {
         {"a.b.c()", "((a.b).c())"},
         {"f(x)(y)[z]", "(((f(x))(y))[z])"},
         {"x.0.1", "((x.0).1)"},
-        {"x.f::<T>(1, 2)", "(x.f ::< T >(1, 2))"},
+        {"x.f::<T>(1, 2)", "(x.f::< T >(1, 2))"},
         {"&raw const x.y", "(&raw const (x.y))"},
         {"-1.0.abs()", "(-(1.0.abs()))"},
     };

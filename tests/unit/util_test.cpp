@@ -34,7 +34,9 @@ TEST(Util, SingleStrings) {
         ASSERT_TRUE(e.ok()) << src << ": " << e.error().message();
         auto got = expr_to_single_string(*e);
         EXPECT_EQ(got.has_value(), want != nullptr) << src;
-        if (got && want) EXPECT_EQ(*got, want);
+        if (got && want) {
+            EXPECT_EQ(*got, want);
+        }
     }
     auto fn = parse_type(*lex("Fn()"));
     ASSERT_TRUE(fn.ok());
