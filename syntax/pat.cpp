@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "grammar.h"
-#include "literal.h"
 #include "rule_util.h"
 
 namespace syntax {

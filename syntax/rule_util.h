@@ -102,16 +102,15 @@ inline void skip_fragment(Parser& p) {
 }
 
 // "expected <what>, found <token>" at the cursor, naming a glued operator
-// whole (`..=`, not `.`).
-// "expected <what>, found <token>" at the cursor, naming a glued operator
 // whole (`..=`, not `.`) and the end of a group by its closing delimiter.
 inline Error expected(const Parser& p, std::string_view what) {
     std::string_view found = glued(p);
-    if (p.at_end()) {
-        // The group this parser reads, if any, is the one ending at end().
+    if (p.at_end() && !p.end_span().is_call_site()) {
+        // A parser over a group ends where the group does and has the
+        // group's span as its end span.
         const std::vector<Token>& buf = *p.buffer();
         for (uint32_t i = p.pos(); i-- > 0;) {
-            if (buf[i].is_group() && i + 1 + buf[i].len == p.end()) {
+            if (buf[i].is_group() && i + 1 + buf[i].len == p.end() && buf[i].span == p.end_span()) {
                 static constexpr std::string_view kClose[] = {")", "}", "]", ""};
                 found = kClose[static_cast<int>(buf[i].delim)];
                 break;

@@ -224,6 +224,8 @@ TEST(Expr, Errors) {
         {"S { 1.0: a }", "error: expected identifier, found literal `1.0` @4"},
         {"S { fn }", "error: expected identifier, found keyword `fn` @4"},
         {"if a", "error: expected `{`, found end of input @-1"},
+        {"(match x (y))", "error: expected `{`, found `)` @0"},
+        {"f(a +)", "error: expected expression, found `)` @1"},
         {"if a {} else b", "error: expected `{`, found identifier `b` @13"},
         {"while a b", "error: expected `{`, found identifier `b` @8"},
         {"for x xs {}", "error: missing `in` in `for` loop @6"},
