@@ -24,7 +24,9 @@ TokenStream StructInfo::build_method_impl() const {
     static const Template doc_attr_tpl("#[doc = #doc]");
     static const Template bound("#helper_trait<#ty>");
     static const Template take_set("let #field = #field.0;");
-    static const Template take_default("let #field = #default;");
+    // Typed: nothing else fixes the type of a skipped field before a later
+    // default uses it (`default = a.len()`).
+    static const Template take_default("let #field: #ty = #default;");
     static const Template take_either("let #field = #helper_trait::into_value(#field, || #default);");
 
     TokenStream helper_trait = to_tokens(helper_trait_name);
@@ -74,7 +76,8 @@ TokenStream StructInfo::build_method_impl() const {
         if (!f.has_default()) {
             take_set.render(let, {{"field", field}});
         } else if (!f.is_included()) {
-            take_default.render(let, {{"field", field}, {"default", expr_tokens(*f.options.default_)}});
+            take_default.render(
+                let, {{"field", field}, {"ty", type_tokens(*f.field_type)}, {"default", expr_tokens(*f.options.default_)}});
         } else {
             take_either.render(let, {{"field", field},
                                      {"helper_trait", helper_trait},

@@ -21,6 +21,7 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
         impl #impl_generics #builder_name < #self_args > #where_clause {
             #setter_doc_attr
             pub fn #field_name (self, #params) -> #builder_name < #result_args > {
+                #value_attr
                 let #field_name = (#value,);
                 let (#destructuring) = self.fields;
                 #builder_name {
@@ -46,7 +47,12 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
     static const Template into_expr("#name.into()");
     static const Template some_expr("Some(#arg)");
     static const Template typed_param("#pat: #ty");
-    static const Template block("{ #body }");
+    // A transform's body runs as the closure it was written as, so that a
+    // `return` in it leaves the closure, not the setter, and its type is
+    // checked against the field's; a block body is kept as the closure's.
+    static const Template closure_call("(|| -> #ty #body)()");
+    static const Template closure_call_block("(|| -> #ty { #body })()");
+    static const Template closure_allow("#[allow(clippy::redundant_closure_call)]");
 
     const SetterSettings& setter = field.options.setter;
     // The type-state tuples before and after the call: this field's slot
@@ -103,7 +109,7 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
         arg_expr = name;
     }
 
-    TokenStream params, value;
+    TokenStream params, value, value_attr;
     if (setter.strip_bool) {
         value.ident("true");
     } else if (setter.transform) {
@@ -112,7 +118,12 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
             const auto& [pat, ty] = setter.transform->params[i];
             typed_param.render(params, {{"pat", pat_tokens(pat)}, {"ty", type_tokens(ty)}});
         }
-        block.render(value, {{"body", expr_tokens(setter.transform->body)}});
+        const Expr& body = setter.transform->body;
+        bool is_block = !body.tokens.empty() && body.tokens.data_begin()->is_group(Delimiter::Brace) &&
+                        body.tokens.data_begin()->tree_end(body.tokens.begin) == body.tokens.end;
+        (is_block ? closure_call : closure_call_block)
+            .render(value, {{"ty", type_tokens(*field.field_type)}, {"body", expr_tokens(body)}});
+        closure_allow.render(value_attr, {});
     } else {
         typed_param.render(params, {{"pat", name}, {"ty", param_type}});
         if (setter.strip_option)
@@ -135,6 +146,7 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
         {"params", params},
         {"result_args", result_args},
         {"value", value},
+        {"value_attr", value_attr},
         {"destructuring", destructuring},
         {"reconstructing", reconstructing},
         {"repeated_error_name", repeated_error_name},

@@ -78,7 +78,7 @@ TEST(BuildMethod, WorkedExample) {
                 let (a, b, d,) = self.fields;
                 let a = a.0;
                 let b = FooBuilder_Optional::into_value(b, || ::core::default::Default::default());
-                let k = a + 1;
+                let k: i32 = a + 1;
                 let d = d.0;
                 Foo { a, b, k, d }
             }
@@ -97,7 +97,7 @@ TEST(BuildMethod, EmptyAndAllSkippedAndDocs) {
     ASSERT_TRUE(skipped.info) << skipped.error;
     std::string out = flat(skipped.info->build_method_impl());
     EXPECT_NE(out.find(flat_fragment("let () = self.fields;")), std::string::npos);
-    EXPECT_NE(out.find(flat_fragment("let a = ::core::default::Default::default(); let b =")), std::string::npos);
+    EXPECT_NE(out.find(flat_fragment("let a: u8 = ::core::default::Default::default(); let b: u8 =")), std::string::npos);
     EXPECT_NE(out.find(flat_fragment("Foo { a, b }")), std::string::npos);
 
     Model doc(R"(#[builder(doc)] struct Foo { a: u8 })");
@@ -152,8 +152,9 @@ TEST(Setter, ShapesAndGenerics) {
         {"struct Foo { #[builder(setter(strip_option))] x: Option<u8> }", "x", "pub fn x(self, x: u8) -> FooBuilder<((Option<u8>,),)> { let x = (Some(x),);"},
         {"struct Foo { #[builder(setter(strip_option, into))] x: std::option::Option<u8> }", "x", "pub fn x(self, x: impl ::core::convert::Into<u8>) -> FooBuilder<((std::option::Option<u8>,),)> { let x = (Some(x.into()),);"},
         {"struct Foo { #[builder(setter(into))] x: String }", "x", "pub fn x(self, x: impl ::core::convert::Into<String>) -> FooBuilder<((String,),)> { let x = (x.into(),);"},
-        {"struct Foo { #[builder(setter(transform = |a: u8, b: u8| a + b))] sum: u8 }", "sum", "pub fn sum(self, a: u8, b: u8) -> FooBuilder<((u8,),)> { let sum = ({ a + b },);"},
-        {"struct Foo { #[builder(setter(into, transform = || 5))] n: u8 }", "n", "pub fn n(self,) -> FooBuilder<((u8,),)> { let n = ({ 5 },);"},
+        {"struct Foo { #[builder(setter(transform = |a: u8, b: u8| a + b))] sum: u8 }", "sum", "pub fn sum(self, a: u8, b: u8) -> FooBuilder<((u8,),)> { #[allow(clippy::redundant_closure_call)] let sum = ((|| -> u8 { a + b })(),);"},
+        {"struct Foo { #[builder(setter(into, transform = || 5))] n: u8 }", "n", "pub fn n(self,) -> FooBuilder<((u8,),)> { #[allow(clippy::redundant_closure_call)] let n = ((|| -> u8 { 5 })(),);"},
+        {"struct Foo { #[builder(setter(transform = |x: u8| -> u8 { x }))] n: u8 }", "n", "let n = ((|| -> u8 { x })(),);"},
         {"struct Foo { #[builder(setter(doc = \"Sets x\"))] x: u8 }", "x", "{ #[doc = \"Sets x\"] pub fn x(self, x: u8)"},
         {"struct Foo { r#type: u8 }", "r#type", "pub fn r#type(self, r#type: u8)"},
         {"struct Foo { r#type: u8 }", "r#type", "pub enum FooBuilder_Error_Repeated_field_type {}"},
@@ -300,7 +301,9 @@ TEST(SelfType, ReplacedInEveryGenerator) {
     EXPECT_NE(setter.find(flat_fragment("(Option<Box<Port<T>>>,)")), std::string::npos) << setter;
     std::string transform = text(m.info->field_impl(m.field("t")));
     EXPECT_NE(transform.find(flat_fragment("pub fn t(self, other: Option<&Port<T>>)")), std::string::npos) << transform;
-    EXPECT_NE(transform.find(flat_fragment("{ other.map(|o| Port::<T>::copy(o)) }")), std::string::npos) << transform;
+    EXPECT_NE(transform.find(flat_fragment("(|| -> Option<Box<Port<T>>> { other.map(|o| Port::<T>::copy(o)) })()")),
+              std::string::npos)
+        << transform;
     std::string missing = text(m.info->required_field_impl(m.field("last")));
     EXPECT_NE(missing.find(flat_fragment("PortBuilder<((Option<Box<Port<T>>>,), __p, __list, (Option<Box<Port<T>>>,), (),), T>")),
               std::string::npos)
