@@ -35,7 +35,7 @@ Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out)
     // This field unset, every required field before it set, the rest free.
     TokenStream tuple;
     size_t group = tuple.open_group(Delimiter::Parenthesis);
-    std::vector<GenericParam> added;
+    std::vector<const TokenStream*> added;
     for (const Slot& slot : slots) {
         const FieldInfo& f = field_infos[slot.ordinal];
         if (f.ordinal == field.ordinal) {
@@ -43,17 +43,16 @@ Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out)
         } else if (!f.has_default() && f.ordinal < field.ordinal) {
             tuple.append(slot.set);
         } else {
-            added.push_back(f.generic_ty_param());
+            added.push_back(&slot.param);
             tuple.append(slot.param);
         }
         tuple.punct(',');
     }
     tuple.close_group(group);
-    Generics extended = modify_generics([&](Generics& g) { g.params.insert_each(g.lifetime_count(), std::move(added)); });
 
     TokenStream builder_args, impl_generics, where_clause, ty_generics, error_enum, note;
     append_args_with(tuple, builder_args);
-    print_generics_impl(extended, impl_generics);
+    print_generics_impl_inserting(*generics, lifetime_count(), added, impl_generics);
     print_where_clause(*generics, where_clause);
     print_generics_type_args(*generics, ty_generics);
     error_enum.ident(builder_name.text + "_Error_Missing_required_field_" + strip_raw_ident_prefix(field.name->text));

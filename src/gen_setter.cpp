@@ -76,20 +76,19 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
     }
     source.close_group(source_group);
     target.close_group(target_group);
-    Generics setter_generics = modify_generics([&](Generics& g) {
-        std::vector<GenericParam> added;
-        for (const FieldInfo& other : included_fields())
-            if (other.ordinal != field.ordinal) added.push_back(other.generic_ty_param());
-        g.params.insert_each(g.lifetime_count(), std::move(added));
-    });
+    // Every other slot is a parameter of the impl (the same list as
+    // modify_generics with insert_each would give, printed without the copy).
+    std::vector<const TokenStream*> others;
+    for (const Slot& slot : slots)
+        if (slot.ordinal != field.ordinal) others.push_back(&slot.param);
 
     TokenStream self_args, result_args;
     append_args_with(source, self_args);
     append_args_with(target, result_args);
 
     TokenStream impl_generics, where_clause;
-    print_generics_impl(setter_generics, impl_generics);
-    print_where_clause(setter_generics, where_clause);
+    print_generics_impl_inserting(*generics, lifetime_count(), others, impl_generics);
+    print_where_clause(*generics, where_clause);
 
     TokenStream setter_doc_attr;
     if (setter.doc) doc_attr.render(setter_doc_attr, {{"doc", to_tokens(*setter.doc)}});

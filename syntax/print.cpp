@@ -110,26 +110,70 @@ void print_param(const GenericParam& p, Form form, TokenStream& out) {
     }
 }
 
-void print_params(const Generics& g, Form form, TokenStream& out) {
-    if (g.params.empty()) return;
-    out.punct('<', Spacing::Alone, g.lt.value_or(Span::call_site()));
+// One parameter to print: one of the list's own, or a plain type parameter
+// given by its name (inserted by the derive), with its following comma.
+struct ParamRef {
+    const GenericParam* param;
+    const TokenStream* plain;
+    std::optional<Span> comma;
+    bool lifetime() const { return param && param->kind == GenericParamKind::Lifetime; }
+};
+
+void print_refs(const std::vector<ParamRef>& refs, Span lt, Span gt, Form form, TokenStream& out) {
+    if (refs.empty()) return;
+    out.punct('<', Spacing::Alone, lt);
     bool pending = false;
     for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& item : g.params.items) {
-            if ((item.value.kind == GenericParamKind::Lifetime) != (pass == 0)) continue;
+        for (const ParamRef& r : refs) {
+            if (r.lifetime() != (pass == 0)) continue;
             if (pending) out.punct(',');
-            print_param(item.value, form, out);
-            pending = !item.comma;
-            if (item.comma) out.punct(',', Spacing::Alone, *item.comma);
+            if (r.param)
+                print_param(*r.param, form, out);
+            else
+                out.append(*r.plain);
+            pending = !r.comma;
+            if (r.comma) out.punct(',', Spacing::Alone, *r.comma);
         }
     }
-    out.punct('>', Spacing::Alone, g.gt.value_or(Span::call_site()));
+    out.punct('>', Spacing::Alone, gt);
+}
+
+std::vector<ParamRef> refs_of(const Generics& g) {
+    std::vector<ParamRef> refs;
+    refs.reserve(g.params.size());
+    for (const auto& item : g.params.items) refs.push_back({&item.value, nullptr, item.comma});
+    return refs;
+}
+
+void print_params(const Generics& g, Form form, TokenStream& out) {
+    print_refs(refs_of(g), g.lt.value_or(Span::call_site()), g.gt.value_or(Span::call_site()), form, out);
 }
 
 }  // namespace
 
 void print_generics_decl(const Generics& g, TokenStream& out) { print_params(g, Form::Decl, out); }
 void print_generics_impl(const Generics& g, TokenStream& out) { print_params(g, Form::Impl, out); }
+
+void print_generics_impl_inserting(const Generics& g, size_t at, const std::vector<const TokenStream*>& names,
+                                   TokenStream& out) {
+    // The list Punctuated::insert_each(at, ...) would make, without copying
+    // a parameter: the names reversed, each with its own comma, except that
+    // at the end the last has none and the one before it gains one.
+    std::vector<ParamRef> refs = refs_of(g);
+    if (!names.empty()) {
+        bool at_end = at >= refs.size();
+        if (at_end) {
+            at = refs.size();
+            if (!refs.empty() && !refs.back().comma) refs.back().comma = Span::call_site();
+        }
+        std::vector<ParamRef> block;
+        block.reserve(names.size());
+        for (size_t k = names.size(); k-- > 0;) block.push_back({nullptr, names[k], Span::call_site()});
+        if (at_end) block.back().comma.reset();
+        refs.insert(refs.begin() + static_cast<std::ptrdiff_t>(at), block.begin(), block.end());
+    }
+    print_refs(refs, g.lt.value_or(Span::call_site()), g.gt.value_or(Span::call_site()), Form::Impl, out);
+}
 void print_generics_type_args(const Generics& g, TokenStream& out) { print_params(g, Form::TypeArgs, out); }
 
 void print_where_clause(const WhereClause& w, TokenStream& out) {

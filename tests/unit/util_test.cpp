@@ -115,3 +115,41 @@ TEST(Util, ReplaceSelf) {
 
 }  // namespace
 }  // namespace stepforge::testing
+
+namespace stepforge::testing {
+namespace {
+
+// The setters print their impl generics without copying the struct's list:
+// the result must be what inserting into a copy and printing gives.
+TEST(Util, InsertingPrintMatchesInsertEach) {
+    for (const char* src : {"struct Foo { x: u8 }", "struct Foo<'a> { x: &'a u8 }", "struct Foo<T,> { x: T }",
+                            "struct Foo<'a, 'b: 'a, T: Clone = u8, const N: usize = 2> { x: &'a &'b [T; N] }",
+                            "struct Foo<'a,> { x: &'a u8 }"}) {
+        Model m(src);
+        ASSERT_TRUE(m.info) << m.error;
+        for (size_t count : {0u, 1u, 3u}) {
+            std::vector<syntax::TokenStream> names(count);
+            std::vector<const syntax::TokenStream*> refs;
+            for (size_t i = 0; i < count; ++i) {
+                names[i].ident("__f" + std::to_string(i));
+                refs.push_back(&names[i]);
+            }
+            syntax::Generics copy = m.info->modify_generics([&](syntax::Generics& g) {
+                std::vector<syntax::GenericParam> added;
+                for (size_t i = 0; i < count; ++i) {
+                    syntax::GenericParam p;
+                    p.ident = syntax::Ident{"__f" + std::to_string(i), {}};
+                    added.push_back(p);
+                }
+                g.params.insert_each(g.lifetime_count(), std::move(added));
+            });
+            syntax::TokenStream expected, got;
+            syntax::print_generics_impl(copy, expected);
+            syntax::print_generics_impl_inserting(*m.info->generics, m.info->lifetime_count(), refs, got);
+            EXPECT_EQ(flat(got), flat(expected)) << src << " with " << count;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace stepforge::testing
