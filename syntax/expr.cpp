@@ -1021,18 +1021,8 @@ Result<Tokens> parse_block(Parser& p) {
     return p.since(start);
 }
 
-Result<Expr> parse_expr(const Tokens& t, Span end_span) {
-    Parser p = Parser::over(t, end_span);
-    TRY_ASSIGN(Expr e, parse_expr_at(p));
-    TRY(p.finish());
-    return e;
-}
+Result<Expr> parse_expr(const Tokens& t, Span end_span) { return parse_all(Parser::over(t, end_span), parse_expr_at); }
 
-Result<Expr> parse_expr(const TokenStream& ts) {
-    Parser p = Parser::over(ts);
-    TRY_ASSIGN(Expr e, parse_expr_at(p));
-    TRY(p.finish());
-    return e;
-}
+Result<Expr> parse_expr(const TokenStream& ts) { return parse_all(Parser::over(ts), parse_expr_at); }
 
 }  // namespace syntax

@@ -60,6 +60,14 @@ Result<std::vector<Attribute>> parse_outer_attrs(Parser& p);
 Result<Visibility> parse_visibility(Parser& p);
 
 // ---- Entry points (whole input must be consumed) ------------------------
+// `rule` over all of `p`: its result, or "unexpected token" at a leftover.
+template <class T>
+Result<T> parse_all(Parser p, Result<T> (*rule)(Parser&)) {
+    TRY_ASSIGN(T value, rule(p));
+    TRY(p.finish());
+    return value;
+}
+
 Result<DeriveInput> parse_derive_input(const TokenStream& ts);
 Result<DeriveInput> parse_derive_input(Buffer buf);
 Result<Expr> parse_expr(const Tokens& t, Span end_span = Span::call_site());

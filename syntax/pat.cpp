@@ -345,11 +345,6 @@ Result<Pat> parse_pat_at(Parser& p) {
     return pat;
 }
 
-Result<Pat> parse_pat(const TokenStream& ts) {
-    Parser p = Parser::over(ts);
-    TRY_ASSIGN(Pat pat, parse_pat_at(p));
-    TRY(p.finish());
-    return pat;
-}
+Result<Pat> parse_pat(const TokenStream& ts) { return parse_all(Parser::over(ts), parse_pat_at); }
 
 }  // namespace syntax

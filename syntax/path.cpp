@@ -354,17 +354,9 @@ Result<Tokens> parse_bound_lifetimes(Parser& p) {
 }
 
 Result<GenericArgument> parse_generic_argument(const TokenStream& ts) {
-    Parser p = Parser::over(ts);
-    TRY_ASSIGN(GenericArgument g, parse_generic_argument_at(p));
-    TRY(p.finish());
-    return g;
+    return parse_all(Parser::over(ts), parse_generic_argument_at);
 }
 
-Result<AngleArgs> parse_angle_args(const TokenStream& ts) {
-    Parser p = Parser::over(ts);
-    TRY_ASSIGN(AngleArgs a, parse_angle_args_at(p));
-    TRY(p.finish());
-    return a;
-}
+Result<AngleArgs> parse_angle_args(const TokenStream& ts) { return parse_all(Parser::over(ts), parse_angle_args_at); }
 
 }  // namespace syntax

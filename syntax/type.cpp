@@ -378,11 +378,6 @@ Result<Tokens> parse_bounds(Parser& p) {
     return parse_bounds_info(p, true, info);
 }
 
-Result<Type> parse_type(const TokenStream& ts) {
-    Parser p = Parser::over(ts);
-    TRY_ASSIGN(Type t, parse_type_at(p));
-    TRY(p.finish());
-    return t;
-}
+Result<Type> parse_type(const TokenStream& ts) { return parse_all(Parser::over(ts), parse_type_at); }
 
 }  // namespace syntax
