@@ -55,6 +55,28 @@ TokenStream phantom_markers(const Generics& g) {
     return out;
 }
 
+// The builder is declared without the struct's where clause, but a
+// `T: ?Sized` there relaxes T's own bound, which every impl over the
+// builder relies on: carry each such `?Sized` to T's declaration.
+void carry_unsized_relaxations(const Generics& struct_generics, Generics& builder) {
+    if (!struct_generics.where_clause) return;
+    for (const auto& pred : struct_generics.where_clause->predicates.items) {
+        const std::vector<Token>& t = pred.value.tokens.toks;
+        // `Name : bounds` with a plain name: find its `? Sized` bound.
+        if (t.size() < 4 || !t[0].is_ident() || !t[1].is_punct(':') || t[1].joint()) continue;
+        for (size_t i = 2; i + 1 < t.size(); i = t[i].tree_end(i)) {
+            if (!t[i].is_punct('?') || !t[i + 1].is_ident("Sized")) continue;
+            for (auto& item : builder.params.items) {
+                GenericParam& param = item.value;
+                if (param.kind != GenericParamKind::Type || param.ident.text != t[0].text) continue;
+                if (!param.bounds.empty()) param.bounds.punct('+');
+                param.bounds.toks.push_back(t[i]);
+                param.bounds.toks.push_back(t[i + 1]);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 Result<TokenStream> StructInfo::builder_creation_impl() const {
@@ -92,7 +114,7 @@ Result<TokenStream> StructInfo::builder_creation_impl() const {
     print_generics_type_args(*generics, ty_generics);
     print_where_clause(*generics, where_clause);
 
-    Generics builder_generics = modify_generics([](Generics& g) {
+    Generics builder_generics = modify_generics([&](Generics& g) {
         GenericParam p;
         p.kind = GenericParamKind::Type;
         p.ident = Ident{"StepforgeFields", Span::call_site()};
@@ -120,7 +142,11 @@ Result<TokenStream> StructInfo::builder_creation_impl() const {
     }
 
     TokenStream decl, b_impl, b_ty;
-    print_generics_decl(builder_generics, decl);
+    // The impls keep `?Sized` in their where clause; only the declaration,
+    // which has none, takes it inline.
+    Generics declared = builder_generics;
+    carry_unsized_relaxations(*generics, declared);
+    print_generics_decl(declared, decl);
     print_generics_impl(builder_generics, b_impl);
     print_generics_type_args(builder_generics, b_ty);
 

@@ -198,3 +198,21 @@ fn struct_written_by_a_macro() {
     let m = FromMacro::builder().third(None).first(&one).second(vec![2]).build();
     assert_eq!(m, FromMacro { first: &1, second: vec![2], third: None });
 }
+
+#[derive(Stepforge)]
+struct Unsized<'a, T>
+where
+    T: ?Sized + std::fmt::Display,
+{
+    value: &'a T,
+    #[builder(default)]
+    count: usize,
+}
+
+#[test]
+fn unsized_parameter_relaxed_in_the_where_clause() {
+    let u = Unsized::<str>::builder().value("text").build();
+    assert_eq!((u.value.to_string(), u.count), ("text".to_string(), 0));
+    let half = Unsized::<str>::builder().count(2);
+    assert_eq!(half.clone().value("a").build().count, 2);
+}

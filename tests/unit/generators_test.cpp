@@ -236,6 +236,11 @@ TEST(BuilderCreation, GenericsPhantomAndWhere) {
         {"struct r#Foo { x: u8 }", "", "impl r#Foo { #[doc"},
         {"struct r#Foo { x: u8 }", "", "fn builder() -> FooBuilder<((),)>"},
         {"pub(crate) struct Foo { x: u8 }", "", "pub(crate) fn builder()"},
+        // A `?Sized` of the where clause reaches the builder's declaration.
+        {"struct Own<T, U: Copy> where T: ?Sized, U: ?Sized + Send { p: *const T, q: *const U }", "",
+         "struct OwnBuilder<StepforgeFields, T: ?Sized, U: Copy + ?Sized> {"},
+        {"struct Own<T> where T: ?Sized { p: *const T }", "",
+         "impl<StepforgeFields, T> Clone for OwnBuilder<StepforgeFields, T> where StepforgeFields: Clone, T: ?Sized {"},
     };
     for (const auto& c : cases) {
         Model m(c.source);
