@@ -50,16 +50,17 @@ for opt in 0 3; do
 done
 
 echo
-echo "nproc: $(nproc); medians of $STEPFORGE_TRANSPORT_RUNS runs per figure; ns per output record"
+echo "nproc: $(nproc); medians of $STEPFORGE_TRANSPORT_RUNS runs per figure; ns per output token"
 python3 - "$log" <<'PY'
 import sys
-rows = [dict(w.split("=", 1) for w in line.split()) for line in open(sys.argv[1])]
-print("| host opt-level | struct | output records | user spans % | core ns | rebuild ns | parse ns | parse+respan ns | parse+sparse ns | rebuild/parse | rebuild ms |")
-print("|---|---|---|---|---|---|---|---|---|---|---|")
+rows = [dict(w.split("=", 1) for w in line.split()) for line in open(sys.argv[1])
+        if all("=" in w for w in line.split())]
+print("| host opt-level | struct | output tokens | records | user spans % | core ns | rebuild ns | parse ns | parse+respan ns | parse+sparse ns | rebuild/parse | rebuild ms |")
+print("|---|---|---|---|---|---|---|---|---|---|---|---|")
 for r in rows:
     if "struct" not in r:
         continue
     ratio = float(r["rebuild_ns"]) / float(r["parse_ns"])
-    print(f"| {r['opt']} | {r['struct']} | {r['records']} | {r['user_span_pct']} | {r['core_ns']} | "
+    print(f"| {r['opt']} | {r['struct']} | {r.get('tokens', r['records'])} | {r['records']} | {r['user_span_pct']} | {r['core_ns']} | "
           f"{r['rebuild_ns']} | {r['parse_ns']} | {r['respan_ns']} | {r['sparse_ns']} | {ratio:.2f} | {r['rebuild_ms']} |")
 PY

@@ -4,6 +4,7 @@
 // becomes one `compile_error!` at the call site.
 #include "ffi.h"
 
+#include <deque>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@ using syntax::TokenStream;
 struct Owned {
     TokenStream stream;
     std::vector<SfToken> records;
+    std::deque<std::string> texts;  // of the SF_TEXT records
 };
 
 // A malformed input record: the host is broken, not the user's code.
@@ -167,15 +169,69 @@ TokenStream expand(const SfToken* input, size_t count) {
     return problem.empty() ? out : internal_error(problem);
 }
 
+// Runs of call-site trees shorter than this cross token by token: parsing a
+// text costs the host a call of its own.
+constexpr size_t kMinTextRun = 8;
+
+SfToken record_of(const Token& t) {
+    uint8_t flag = t.is_group() ? static_cast<uint8_t>(t.delim) : t.is_punct() ? static_cast<uint8_t>(t.joint()) : 0;
+    return SfToken{static_cast<uint8_t>(t.kind), flag, t.span.id, 0, t.text.data(), t.text.size()};
+}
+
+// The output as records: a long enough run of whole trees that all carry the
+// call site becomes one SF_TEXT record; everything with a span of the user's
+// crosses token by token, so it keeps that span.
 SfOutput publish(Owned* owned) {
-    const auto& toks = owned->stream.toks;
-    owned->records.reserve(toks.size());
-    for (const Token& t : toks) {
-        uint8_t flag = t.is_group() ? static_cast<uint8_t>(t.delim) : t.is_punct() ? static_cast<uint8_t>(t.joint()) : 0;
-        owned->records.push_back(SfToken{static_cast<uint8_t>(t.kind), flag, t.span.id, t.is_group() ? t.len : 0,
-                                         t.text.data(), t.text.size()});
+    const std::vector<Token>& toks = owned->stream.toks;
+    std::vector<SfToken>& records = owned->records;
+    records.reserve(toks.size());
+    // user[i]: how many of the tokens before i carry a user span (or are an
+    // invisible group, which text cannot express).
+    std::vector<uint32_t> user(toks.size() + 1, 0);
+    for (size_t i = 0; i < toks.size(); ++i) {
+        bool plain = toks[i].span.is_call_site() && !toks[i].is_group(Delimiter::None);
+        user[i + 1] = user[i] + (plain ? 0 : 1);
     }
-    return SfOutput{owned->records.data(), owned->records.size(), owned};
+    struct Frame {
+        size_t next, end, header;  // header: the group's record, or npos at the top
+    };
+    constexpr size_t npos = static_cast<size_t>(-1);
+    std::vector<Frame> stack{{0, toks.size(), npos}};
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next >= f.end) {
+            if (f.header != npos) records[f.header].len = static_cast<uint32_t>(records.size() - f.header - 1);
+            stack.pop_back();
+            continue;
+        }
+        // The run of call-site trees from here; a joint punctuation mark at
+        // its end stays out, as its spacing leans on the token after it.
+        size_t run_end = f.next, last = f.next;
+        for (size_t j = f.next; j < f.end; j = toks[j].tree_end(j)) {
+            size_t e = toks[j].tree_end(j);
+            if (user[e] != user[j]) break;
+            last = j;
+            run_end = e;
+        }
+        if (run_end > f.next && toks[last].is_punct() && toks[last].joint()) run_end = last;
+        if (run_end - f.next >= kMinTextRun) {
+            owned->texts.push_back(syntax::to_text(&toks[f.next], &toks[run_end]));
+            const std::string& text = owned->texts.back();
+            records.push_back(SfToken{SF_TEXT, 0, 0, 0, text.data(), text.size()});
+            f.next = run_end;
+            continue;
+        }
+        const Token& t = toks[f.next];
+        records.push_back(record_of(t));
+        if (t.is_group()) {
+            size_t inner = f.next + 1, end = t.tree_end(f.next);
+            f.next = end;
+            stack.push_back({inner, end, records.size() - 1});  // `f` is not used past here
+        } else {
+            ++f.next;
+        }
+    }
+    return SfOutput{records.data(), records.size(), owned};
 }
 
 // The answer when even building an error fails (out of memory): static

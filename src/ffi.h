@@ -15,7 +15,10 @@
 extern "C" {
 #endif
 
-enum SfKind { SF_IDENT = 0, SF_PUNCT = 1, SF_LITERAL = 2, SF_GROUP = 3 };
+enum SfKind { SF_IDENT = 0, SF_PUNCT = 1, SF_LITERAL = 2, SF_GROUP = 3, SF_TEXT = 4 };
+/* SF_TEXT (output only): several whole token trees, all at the call site,
+ * as Rust source text for the host to parse in one go; cheaper for rustc
+ * than building each token, and the call site is the span parsing gives. */
 /* For SF_GROUP: 0 parenthesis, 1 brace, 2 bracket, 3 none.
  * For SF_PUNCT: 0 alone, 1 joint. */
 typedef struct SfToken {

@@ -75,6 +75,7 @@ const IDENT: u8 = 0;
 const PUNCT: u8 = 1;
 const LITERAL: u8 = 2;
 const GROUP: u8 = 3;
+const TEXT: u8 = 4;
 const DELIMITERS: [Delimiter; 4] = [
     Delimiter::Parenthesis,
     Delimiter::Brace,
@@ -198,26 +199,51 @@ impl Input {
     }
 
     fn rebuild(&self, records: &[SfToken]) -> Result<TokenStream, String> {
+        // A group being built: the trees so far, and before them the
+        // streams parsed from SF_TEXT records and the trees they follow.
         struct Open {
             end: usize,
             delimiter: Delimiter,
             span: Span,
             trees: Vec<TokenTree>,
+            pieces: Vec<TokenStream>,
+        }
+        impl Open {
+            fn new(end: usize, delimiter: Delimiter, span: Span) -> Open {
+                Open {
+                    end,
+                    delimiter,
+                    span,
+                    trees: Vec::new(),
+                    pieces: Vec::new(),
+                }
+            }
+            fn push_text(&mut self, stream: TokenStream) {
+                if !self.trees.is_empty() {
+                    self.pieces.push(self.trees.drain(..).collect());
+                }
+                self.pieces.push(stream);
+            }
+            fn into_stream(mut self) -> TokenStream {
+                if self.pieces.is_empty() {
+                    return self.trees.into_iter().collect();
+                }
+                if !self.trees.is_empty() {
+                    self.pieces.push(self.trees.into_iter().collect());
+                }
+                self.pieces.into_iter().collect()
+            }
         }
         fn close(stack: &mut Vec<Open>, at: usize) {
             while stack.len() > 1 && stack.last().is_some_and(|g| g.end == at) {
                 let open = stack.pop().unwrap();
-                let mut group = Group::new(open.delimiter, open.trees.into_iter().collect());
-                group.set_span(open.span);
+                let span = open.span;
+                let mut group = Group::new(open.delimiter, open.into_stream());
+                group.set_span(span);
                 stack.last_mut().unwrap().trees.push(group.into());
             }
         }
-        let mut stack = vec![Open {
-            end: records.len(),
-            delimiter: Delimiter::None,
-            span: Span::call_site(),
-            trees: Vec::new(),
-        }];
+        let mut stack = vec![Open::new(records.len(), Delimiter::None, Span::call_site())];
         for (i, r) in records.iter().enumerate() {
             close(&mut stack, i);
             let span = self
@@ -254,12 +280,16 @@ impl Input {
                             "output token {i}: group length past its enclosing group"
                         ));
                     }
-                    stack.push(Open {
-                        end,
-                        delimiter: DELIMITERS[r.flag as usize],
-                        span,
-                        trees: Vec::new(),
-                    });
+                    stack.push(Open::new(end, DELIMITERS[r.flag as usize], span));
+                    continue;
+                }
+                (TEXT, 0) => {
+                    // The core prints these with its own lexer's rules, so
+                    // they always lex; an error here is the core's fault.
+                    let stream = text
+                        .parse::<TokenStream>()
+                        .map_err(|_| format!("output token {i}: text does not lex"))?;
+                    stack.last_mut().unwrap().push_text(stream);
                     continue;
                 }
                 (kind, flag) => {
@@ -269,10 +299,7 @@ impl Input {
             stack.last_mut().unwrap().trees.push(tree);
         }
         close(&mut stack, records.len());
-        Ok(stack
-            .pop()
-            .map(|root| root.trees.into_iter().collect())
-            .unwrap_or_default())
+        Ok(stack.pop().map(Open::into_stream).unwrap_or_default())
     }
 
     fn span(&self, id: u32) -> Option<Span> {

@@ -96,6 +96,18 @@ fn respan_trees(
         .collect()
 }
 
+/// Token trees in a stream, groups' contents included (a group counts one).
+fn count_tokens(stream: &TokenStream) -> usize {
+    stream
+        .clone()
+        .into_iter()
+        .map(|tree| match tree {
+            TokenTree::Group(g) => 1 + count_tokens(&g.stream()),
+            _ => 1,
+        })
+        .sum()
+}
+
 pub fn measure(input: TokenStream) -> Result<(), String> {
     let runs = std::env::var("STEPFORGE_TRANSPORT_RUNS")
         .ok()
@@ -131,19 +143,27 @@ pub fn measure(input: TokenStream) -> Result<(), String> {
             }
         }
     };
-    let (respan_all, respan_sparse) = (respanned(false), respanned(true));
+    // The host sends long runs of call-site trees as text records (kind 4);
+    // then records are no longer tokens and the respan variants, which
+    // walk records and tokens side by side, do not apply.
+    let has_text = records.iter().any(|r| r.kind == 4);
+    let (respan_all, respan_sparse) = if has_text {
+        ("-".to_string(), "-".to_string())
+    } else {
+        (respanned(false), respanned(true))
+    };
+    let tokens = count_tokens(&stream).max(1);
     let user_spans = records.iter().filter(|r| r.span != 0).count();
-    let per_token =
-        |d: std::time::Duration| format!("{:.1}", d.as_nanos() as f64 / records.len() as f64);
+    let per_token = |d: std::time::Duration| format!("{:.1}", d.as_nanos() as f64 / tokens as f64);
     // One line per struct, `key=value` words, for bench/transport.sh.
     eprintln!(
-        "TRANSPORT struct={name} input_records={} records={} user_span_pct={:.1} runs={runs} \
+        "TRANSPORT struct={name} input_records={} records={} tokens={tokens} user_span_pct={:.1} runs={runs} \
          flatten_us={:.0} core_ms={:.2} rebuild_ms={:.2} parse_ms={:.2} \
          core_ns={} rebuild_ns={} parse_ns={} respan_ns={respan_all} sparse_ns={respan_sparse} \
          text_bytes={}",
         flat.records.len(),
         records.len(),
-        100.0 * user_spans as f64 / records.len().max(1) as f64,
+        100.0 * user_spans as f64 / tokens as f64,
         flatten.as_secs_f64() * 1e6,
         core.as_secs_f64() * 1e3,
         rebuild.as_secs_f64() * 1e3,
