@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "crates.h"
 #include "roundtrip.h"
 #include "scan.h"
 #include "syntax/lexer.h"
@@ -34,6 +35,8 @@
 namespace fs = std::filesystem;
 using corpus::Candidate;
 using corpus::CandidateKind;
+using corpus::read_file;
+using corpus::trim;
 
 namespace {
 
@@ -62,47 +65,6 @@ struct FileResult {
     std::vector<Problem> problems;
     std::string dump;
 };
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string trim(std::string s) {
-    size_t b = s.find_first_not_of(" \t\r"), e = s.find_last_not_of(" \t\r");
-    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
-}
-
-// Crate names with `-` and `_` taken as the same character.
-std::string normalize(std::string s) {
-    std::replace(s.begin(), s.end(), '_', '-');
-    return s;
-}
-
-// `librust-serde-json-dev` -> `serde-json`.
-std::vector<std::string> read_packages(const fs::path& file) {
-    std::vector<std::string> crates;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        line = trim(line);
-        if (line.empty() || line[0] == '#') continue;
-        const std::string pre = "librust-", post = "-dev";
-        if (line.rfind(pre, 0) == 0 && line.size() > pre.size() + post.size() &&
-            line.compare(line.size() - post.size(), post.size(), post) == 0)
-            crates.push_back(normalize(line.substr(pre.size(), line.size() - pre.size() - post.size())));
-    }
-    return crates;
-}
-
-// The crate part of a registry directory name `name-1.2.3`: up to the first
-// `-` followed by a digit.
-std::string crate_of_dir(const std::string& dir) {
-    for (size_t i = 0; i + 1 < dir.size(); ++i)
-        if (dir[i] == '-' && dir[i + 1] >= '0' && dir[i + 1] <= '9') return normalize(dir.substr(0, i));
-    return "";
-}
 
 struct Allowed {
     std::map<std::string, bool> entries;  // key -> used
@@ -244,7 +206,7 @@ int main(int argc, char** argv) {
     if (const char* reg = std::getenv("STEPFORGE_CORPUS_REGISTRY"); reg && *reg && !registry_given) opt.registry = reg;
     auto started = std::chrono::steady_clock::now();
 
-    std::vector<std::string> crates = read_packages(opt.list_dir / "packages.txt");
+    std::vector<std::string> crates = corpus::read_packages(opt.list_dir / "packages.txt");
     if (crates.empty()) {
         std::printf("corpus: no packages in %s\n", (opt.list_dir / "packages.txt").c_str());
         return 1;
@@ -252,39 +214,9 @@ int main(int argc, char** argv) {
     Allowed allowed = read_unstable(opt.list_dir / "unstable.txt");
     for (auto& e : allowed.errors) std::printf("%s\n", e.c_str());
 
-    std::error_code ec;
-    if (!fs::is_directory(opt.registry, ec)) return missing(opt.registry.string() + " does not exist");
-    // Only the listed crates' directories are read; others in the registry
-    // are none of this test's business.
-    std::map<std::string, std::vector<std::string>> dirs;  // crate -> dir names
-    for (const auto& entry : fs::directory_iterator(opt.registry, ec)) {
-        std::string name = entry.path().filename().string();
-        std::string crate = crate_of_dir(name);
-        if (std::find(crates.begin(), crates.end(), crate) != crates.end() && entry.is_directory())
-            dirs[crate].push_back(name);
-    }
-    std::vector<std::string> absent;
-    for (auto& c : crates)
-        if (!dirs.count(c)) absent.push_back(c);
-    if (!absent.empty()) {
-        std::string list;
-        for (auto& c : absent) list += (list.empty() ? "" : " ") + c;
-        return missing(std::to_string(absent.size()) + " crate(s) not in " + opt.registry.string() + ": " + list);
-    }
-
-    std::vector<std::pair<fs::path, std::string>> files;  // path, shown name
-    for (auto& [crate, names] : dirs) {
-        for (auto& name : names) {
-            fs::path root = opt.registry / name;
-            for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-                 it.increment(ec)) {
-                if (ec) break;
-                if (it->is_regular_file() && it->path().extension() == ".rs")
-                    files.push_back({it->path(), name + "/" + it->path().lexically_relative(root).string()});
-            }
-        }
-    }
-    std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    std::string absent;
+    std::vector<corpus::CrateFile> files = corpus::crate_files(crates, opt.registry, absent);
+    if (!absent.empty()) return missing(absent);
 
     std::vector<FileResult> results(files.size());
     std::atomic<size_t> next{0};
@@ -327,7 +259,7 @@ int main(int argc, char** argv) {
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("corpus: %zu crates, %zu files, %zu items, %zu expressions checked "
                 "(%zu macro templates and macro-language inputs left out)\n",
-                dirs.size(), files.size(), items, exprs, left_out);
+                crates.size(), files.size(), items, exprs, left_out);
     std::printf("corpus: %zu failures: %zu listed in unstable.txt, %zu unexpected (%.2fs, %u jobs)\n", listed + unexpected,
                 listed, unexpected, secs, jobs);
     return unexpected || !allowed.errors.empty() ? 1 : 0;

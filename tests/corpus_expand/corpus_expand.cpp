@@ -43,11 +43,14 @@
 #include "src/lib.h"
 #include "syntax/grammar.h"
 #include "syntax/lexer.h"
+#include "tests/corpus/crates.h"
 #include "tests/corpus/scan.h"
 
 namespace fs = std::filesystem;
 using syntax::Delimiter;
 using syntax::Token;
+using corpus::read_file;
+using corpus::trim;
 
 namespace {
 
@@ -81,45 +84,6 @@ struct FileResult {
     corpus_expand::FileNames names;
     std::string lex_error;
 };
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string trim(std::string s) {
-    size_t b = s.find_first_not_of(" \t\r"), e = s.find_last_not_of(" \t\r");
-    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
-}
-
-std::string normalize(std::string s) {
-    std::replace(s.begin(), s.end(), '_', '-');
-    return s;
-}
-
-// `librust-serde-json-dev` -> `serde-json`.
-std::vector<std::string> read_packages(const fs::path& file) {
-    std::vector<std::string> crates;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        line = trim(line);
-        if (line.empty() || line[0] == '#') continue;
-        const std::string pre = "librust-", post = "-dev";
-        if (line.rfind(pre, 0) == 0 && line.size() > pre.size() + post.size() &&
-            line.compare(line.size() - post.size(), post.size(), post) == 0)
-            crates.push_back(normalize(line.substr(pre.size(), line.size() - pre.size() - post.size())));
-    }
-    return crates;
-}
-
-// The crate part of `name-1.2.3`: up to the first `-` followed by a digit.
-std::string crate_of_dir(const std::string& dir) {
-    for (size_t i = 0; i + 1 < dir.size(); ++i)
-        if (dir[i] == '-' && dir[i + 1] >= '0' && dir[i + 1] <= '9') return normalize(dir.substr(0, i));
-    return "";
-}
 
 // The keys (`crate-ver/path.rs:LINE`) of unstable.txt.
 std::set<std::string> read_not_rust(const fs::path& file) {
@@ -353,39 +317,16 @@ int main(int argc, char** argv) {
     if (opt.corpus_dir.empty()) return usage();
     if (const char* reg = std::getenv("STEPFORGE_CORPUS_REGISTRY"); reg && *reg && !registry_given) opt.registry = reg;
 
-    std::vector<std::string> crates = read_packages(opt.corpus_dir / "packages.txt");
+    std::vector<std::string> crates = corpus::read_packages(opt.corpus_dir / "packages.txt");
     if (crates.empty()) {
         std::printf("corpus_expand: no packages in %s\n", (opt.corpus_dir / "packages.txt").c_str());
         return 1;
     }
     std::set<std::string> not_rust = read_not_rust(opt.corpus_dir / "unstable.txt");
 
-    std::error_code ec;
-    if (!fs::is_directory(opt.registry, ec)) return missing(opt.registry.string() + " does not exist");
-    // Only the listed crates' directories are read.
-    std::map<std::string, std::vector<std::string>> dirs;
-    for (const auto& entry : fs::directory_iterator(opt.registry, ec)) {
-        std::string name = entry.path().filename().string();
-        if (std::find(crates.begin(), crates.end(), crate_of_dir(name)) != crates.end() && entry.is_directory())
-            dirs[crate_of_dir(name)].push_back(name);
-    }
     std::string absent;
-    for (auto& c : crates)
-        if (!dirs.count(c)) absent += (absent.empty() ? "" : " ") + c;
-    if (!absent.empty()) return missing("not in " + opt.registry.string() + ": " + absent);
-
-    std::vector<std::pair<fs::path, std::string>> files;
-    for (auto& [crate, names] : dirs)
-        for (auto& name : names) {
-            fs::path root = opt.registry / name;
-            for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-                 it.increment(ec)) {
-                if (ec) break;
-                if (it->is_regular_file() && it->path().extension() == ".rs")
-                    files.push_back({it->path(), name + "/" + it->path().lexically_relative(root).string()});
-            }
-        }
-    std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    std::vector<corpus::CrateFile> files = corpus::crate_files(crates, opt.registry, absent);
+    if (!absent.empty()) return missing(absent);
 
     std::vector<FileResult> results(files.size());
     std::atomic<size_t> next{0};
@@ -446,7 +387,7 @@ int main(int argc, char** argv) {
     }
     size_t structs = 0;
     for (size_t c : counts) structs += c;
-    std::printf("corpus_expand: %zu crates, %zu files (%zu do not lex), %zu structs with named fields\n", dirs.size(),
+    std::printf("corpus_expand: %zu crates, %zu files (%zu do not lex), %zu structs with named fields\n", crates.size(),
                 files.size(), lex_errors, structs);
     std::printf("corpus_expand: %zu expanded, %zu rejected for #[builder] attributes of another derive, "
                 "%zu rejected for a field named `build`, %zu syntax failures, %zu other derive errors, "
