@@ -167,16 +167,7 @@ Status push_full(Parser& p, std::vector<Expr>& out) { return push_expr(p, Ctx{},
 
 // `a, b, c` up to the end of a group, each a full expression.
 Status parse_comma_list(Parser& in, std::vector<Expr>& out, std::string_view what, bool* trailing = nullptr) {
-    if (trailing) *trailing = false;
-    while (!in.at_end()) {
-        TRY(push_full(in, out));
-        if (trailing) *trailing = false;
-        if (in.at_end()) break;
-        if (!at_op(in, ",")) return expected(in, what);
-        in.bump();
-        if (trailing) *trailing = true;
-    }
-    return ok();
+    return parse_comma_separated(in, what, trailing, [&](Parser& q) { return push_full(q, out); });
 }
 
 // Replaces `e` by a node of `kind` over `sub` (which may hold the old `e`).
@@ -789,10 +780,7 @@ COLD Status parse_array(Parser& p, uint32_t start, Expr& out) {
 // A macro_rules fragment: its content is one expression.
 COLD Status parse_fragment(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
     DEPTH_GUARD(p);
-    Parser in = fragment_content(p);
-    TRY(push_full(in, out.sub));
-    TRY(in.finish());
-    skip_fragment(p);
+    TRY(parse_within_fragment(p, [&](Parser& in) { return push_full(in, out.sub); }));
     // `$path { .. }`: a struct literal named by a path fragment.
     Expr& inner = out.sub[0];
     if (inner.kind == ExprKind::Path && p.is_group(Delimiter::Brace) && !ctx.no_struct) {

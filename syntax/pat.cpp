@@ -38,13 +38,7 @@ std::string_view range_op(const Parser& p) {
 
 // A range end: a literal, `-literal`, a path or `const { .. }`.
 Status parse_range_end(Parser& p) {
-    if (at_fragment(p)) {
-        Parser in = fragment_content(p);
-        TRY(parse_expr_at(in));
-        TRY(in.finish());
-        skip_fragment(p);
-        return ok();
-    }
+    if (at_fragment(p)) return parse_within_fragment(p, parse_expr_at);
     if (p.is_ident("const") && p.is_group(Delimiter::Brace, 1))
         return Error("const blocks cannot be used as patterns", p.span());
     if (p.is_punct("<")) {
@@ -84,16 +78,7 @@ Status push_pat(Parser& p, bool alts, std::vector<Pat>& out) {
 
 // `(a, b)`, `[a, b]`, `S(a, b)` elements up to the group's end.
 Status parse_pat_list(Parser& in, std::vector<Pat>& out, std::string_view what, bool* trailing = nullptr) {
-    if (trailing) *trailing = false;
-    while (!in.at_end()) {
-        TRY(push_pat(in, true, out));
-        if (trailing) *trailing = false;
-        if (in.at_end()) break;
-        if (!at_op(in, ",")) return expected(in, what);
-        in.bump();
-        if (trailing) *trailing = true;
-    }
-    return ok();
+    return parse_comma_separated(in, what, trailing, [&](Parser& q) { return push_pat(q, true, out); });
 }
 
 // `{ a, b: p, ref mut c, 0: d, .. }`; every field's pattern goes to `sub`,
@@ -173,11 +158,8 @@ Status parse_ident_pat(Parser& p, Pat& pat, bool binding_mode) {
 // A pattern fragment: its content is one whole pattern, possibly the start
 // of a range or the path of a struct pattern.
 COLD Status parse_pat_fragment(Parser& p, Pat& pat) {
-    Parser in = fragment_content(p);
     Pat inner;
-    TRY(parse_alts_into(in, inner));
-    TRY(in.finish());
-    skip_fragment(p);
+    TRY(parse_within_fragment(p, [&](Parser& in) { return parse_alts_into(in, inner); }));
     if (inner.kind == PatKind::Path && (p.is_group(Delimiter::Parenthesis) || p.is_group(Delimiter::Brace))) {
         // `$path(..)`, `$path { .. }`
         pat.path = std::move(inner.path);

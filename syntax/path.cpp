@@ -116,13 +116,7 @@ bool starts_const_arg(const Parser& p) {
 // A const argument: `{ expr }`, a literal or `-literal`; from a fragment,
 // any expression.
 COLD Status parse_const_arg(Parser& p) {
-    if (at_fragment(p)) {
-        Parser in = fragment_content(p);
-        TRY(parse_expr_at(in));
-        TRY(in.finish());
-        skip_fragment(p);
-        return ok();
-    }
+    if (at_fragment(p)) return parse_within_fragment(p, parse_expr_at);
     if (p.is_group(Delimiter::Brace)) {
         p.bump();
         return ok();
@@ -252,10 +246,7 @@ Status parse_segments(Parser& p, PathStyle style, Path& path) {
 COLD Status parse_path_fragment(Parser& p, PathStyle style, Path& out) {
     DEPTH_GUARD(p);
     uint32_t start = p.pos();
-    Parser in = fragment_content(p);
-    TRY(parse_path_into(in, style, out));
-    TRY(in.finish());
-    skip_fragment(p);
+    TRY(parse_within_fragment(p, [&](Parser& in) { return parse_path_into(in, style, out); }));
     out.tokens = p.since(start);
     return ok();
 }

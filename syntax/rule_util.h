@@ -152,6 +152,33 @@ Result<PathSegment> parse_path_segment(Parser& p, PathStyle style);
 Status parse_type_into(Parser& p, bool plus, Type& out);
 Status parse_path_into(Parser& p, PathStyle style, Path& out);
 
+// The fragment at the cursor (`$e:expr` and the like), whose whole content
+// `rule` must parse; then the cursor steps over it.
+template <class F>
+Status parse_within_fragment(Parser& p, F&& rule) {
+    Parser in = fragment_content(p);
+    TRY(rule(in));
+    TRY(in.finish());
+    skip_fragment(p);
+    return ok();
+}
+
+// `a, b, c` up to the end of a group, `element` parsing each; `trailing`,
+// when given, says whether a comma ended the list.
+template <class F>
+Status parse_comma_separated(Parser& in, std::string_view what, bool* trailing, F&& element) {
+    if (trailing) *trailing = false;
+    while (!in.at_end()) {
+        TRY(element(in));
+        if (trailing) *trailing = false;
+        if (in.at_end()) break;
+        if (!at_op(in, ",")) return expected(in, what);
+        in.bump();
+        if (trailing) *trailing = true;
+    }
+    return ok();
+}
+
 // Marks the functions whose frames must stay off the recursive paths.
 #define COLD [[gnu::noinline]]
 

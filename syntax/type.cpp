@@ -215,10 +215,7 @@ COLD Status parse_bracket_type(Parser& p, Type& t) {
 
 // A type fragment: its content is one whole type.
 COLD Status parse_type_fragment(Parser& p, Type& t) {
-    Parser in = fragment_content(p);
-    TRY(push_type(in, true, t.elems));
-    TRY(in.finish());
-    skip_fragment(p);
+    TRY(parse_within_fragment(p, [&](Parser& in) { return push_type(in, true, t.elems); }));
     t.kind = TypeKind::Group;
     return ok();
 }
