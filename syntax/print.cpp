@@ -74,39 +74,21 @@ namespace {
 enum class Form { Decl, Impl, TypeArgs };
 
 void print_param(const GenericParam& p, Form form, TokenStream& out) {
+    bool lifetime = p.kind == GenericParamKind::Lifetime, is_const = p.kind == GenericParamKind::Const;
     if (form != Form::TypeArgs) out.append(p.attrs);
-    switch (p.kind) {
-    case GenericParamKind::Lifetime:
-        out.punct('\'', Spacing::Joint, p.apostrophe);
-        print(p.ident, out);
-        if (form != Form::TypeArgs && !p.bounds.empty()) {
-            out.punct(':', Spacing::Alone, p.colon.value_or(Span::call_site()));
-            out.append(p.bounds);
-        }
-        return;
-    case GenericParamKind::Type:
-        print(p.ident, out);
-        if (form == Form::TypeArgs) return;
-        if (!p.bounds.empty()) {
-            out.punct(':', Spacing::Alone, p.colon.value_or(Span::call_site()));
-            out.append(p.bounds);
-        }
-        if (form == Form::Decl && p.eq) {
-            out.punct('=', Spacing::Alone, *p.eq);
-            out.append(p.default_value);
-        }
-        return;
-    case GenericParamKind::Const:
-        if (form == Form::TypeArgs) return print(p.ident, out);
-        out.ident("const", p.const_kw);
-        print(p.ident, out);
+    if (is_const && form != Form::TypeArgs) out.ident("const", p.const_kw);
+    if (lifetime) out.punct('\'', Spacing::Joint, p.apostrophe);
+    print(p.ident, out);
+    if (form == Form::TypeArgs) return;
+    // A const parameter always has its type here; the others their bounds,
+    // when they have any.
+    if (is_const || !p.bounds.empty()) {
         out.punct(':', Spacing::Alone, p.colon.value_or(Span::call_site()));
         out.append(p.bounds);
-        if (form == Form::Decl && p.eq) {
-            out.punct('=', Spacing::Alone, *p.eq);
-            out.append(p.default_value);
-        }
-        return;
+    }
+    if (form == Form::Decl && p.eq) {
+        out.punct('=', Spacing::Alone, *p.eq);
+        out.append(p.default_value);
     }
 }
 
