@@ -40,7 +40,7 @@ fn main() {
     check_compiler(&cxx);
     let sanitize = env::var("STEPFORGE_SANITIZE").is_ok_and(|v| v == "1");
     // -O1: as fast a core as -O2 here, at two thirds of the compile time.
-    let mut flags: Vec<String> = ["-std=c++20", "-O1", "-fPIC", "-DNDEBUG"]
+    let mut flags: Vec<String> = ["-std=c++17", "-O1", "-fPIC", "-DNDEBUG"]
         .map(String::from)
         .to_vec();
     if sanitize {

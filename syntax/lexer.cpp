@@ -154,7 +154,7 @@ Result<TokenStream> Lexer::run() {
     size_t bad_len = 0;
     size_t bad = unicode::find_invalid_utf8(src_, bad_len);
     if (bad != npos) return error("stream did not contain valid UTF-8", bad, bad + bad_len);
-    if (src_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+    if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
     skip_shebang();
     while (pos_ < src_.size()) TRY(token());
     if (!open_.empty()) {
