@@ -275,7 +275,7 @@ fn check_compiler(cxx: &[OsString]) {
             .collect::<Vec<_>>()
             .join(" ");
         fail(&format!(
-            "no C++ compiler: `{name}` was not found. Stepforge's core is C++20: install g++ (12 or newer) \
+            "no C++ compiler: `{name}` was not found. Stepforge's core is C++17: install g++ (12 or newer) \
              or clang (14 or newer), or set CXX to such a compiler."
         ));
     }

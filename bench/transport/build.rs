@@ -57,7 +57,7 @@ fn compile(repo: &Path, src: &Path, out: &Path) -> PathBuf {
     let obj = out.join(format!("{dir}_{name}.o"));
     let cxx = env::var("CXX").unwrap_or_else(|_| "c++".into());
     run(Command::new(cxx)
-        .args(["-std=c++20", "-O1", "-fPIC", "-DNDEBUG", "-I"])
+        .args(["-std=c++17", "-O1", "-fPIC", "-DNDEBUG", "-I"])
         .arg(repo)
         .arg("-c")
         .arg(src)
