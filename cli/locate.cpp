@@ -95,7 +95,7 @@ bool match_item(const Seq& s, size_t i, size_t& keyword_at, DerivedItem& out) {
     }
     // The keyword and the item's name (not `struct $name` in a template).
     if (!s.has(i + 1) || !s.t[i].is_ident() || !s.t[i + 1].is_ident()) return false;
-    const std::string& kw = s.t[i].text;
+    std::string_view kw = s.t[i].text;
     if (kw != "struct" && kw != "enum" && kw != "union") return false;
     keyword_at = i;
 

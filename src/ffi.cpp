@@ -99,7 +99,7 @@ std::vector<Token> read_input(const SfToken* input, size_t count, BadInput& bad)
             if (r.flag > 1) return fail("spacing out of range");
             if (text.size() != 1 || !is_punct_char(text[0])) return fail("not a punctuation character");
             t.spacing = r.flag ? Spacing::Joint : Spacing::Alone;
-            t.text.assign(1, text[0]);
+            t.text = text.substr(0, 1);
             break;
         case SF_GROUP:
             if (r.flag > 3) return fail("delimiter out of range");

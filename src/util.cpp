@@ -120,7 +120,7 @@ bool mentions_self(const TokenStream& ts) {
 // Index past the nested item starting with the keyword at `i`, or `i` when
 // the keyword does not start an item here.
 size_t nested_item_end(const std::vector<Token>& t, size_t i, size_t end, bool expr) {
-    const std::string& kw = t[i].text;
+    std::string_view kw = t[i].text;
     bool named = i + 1 < end && t[i + 1].is_ident();
     bool item = (kw == "impl" && expr) || ((kw == "fn" || kw == "struct" || kw == "enum" || kw == "union" ||
                                             kw == "trait" || kw == "mod") && named);

@@ -828,7 +828,7 @@ COLD Status parse_keyword_expr(Parser& p, Ctx ctx, bool allow_let, uint32_t star
     // keyword; a `try` block always reads `try {`.
     if (kw == "try" && at_op(p, "!", 1)) {
         out.path.segments.emplace_back();
-        out.path.segments.back().ident = Ident{p.peek()->text, p.peek()->span};
+        out.path.segments.back().ident = Ident{p.peek()->text.str(), p.peek()->span};
         p.bump();
         out.path.tokens = p.since(start);
         p.bump();

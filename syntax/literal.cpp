@@ -209,10 +209,28 @@ using lit::is_digit;
 // An identifier in Rust's sense (no `r#`): XID rules, not empty.
 bool is_plain_ident(std::string_view s) {
     if (s.empty()) return false;
+    // ASCII bytes are checked in place: every identifier of an expansion
+    // passes here, and nearly all of them are ASCII.
+    auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    auto ascii_word = [&](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || digit(c);
+    };
     size_t i = 0;
-    if (!unicode::is_ident_start(unicode::decode(s, i))) return false;
-    while (i < s.size())
-        if (!unicode::is_ident_continue(unicode::decode(s, i))) return false;
+    if (static_cast<unsigned char>(s[0]) < 0x80) {
+        if (!ascii_word(static_cast<unsigned char>(s[0])) || digit(static_cast<unsigned char>(s[0]))) return false;
+        i = 1;
+    } else if (!unicode::is_ident_start(unicode::decode(s, i))) {
+        return false;
+    }
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (!ascii_word(c)) return false;
+            ++i;
+        } else if (!unicode::is_ident_continue(unicode::decode(s, i))) {
+            return false;
+        }
+    }
     return true;
 }
 

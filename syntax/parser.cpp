@@ -22,7 +22,7 @@ bool is_keyword(std::string_view text) {
 
 namespace {
 // Built with append: g++ 12 misreads `"..." + str` under -Werror=restrict.
-std::string quoted(const char* prefix, const std::string& text) {
+std::string quoted(const char* prefix, std::string_view text) {
     std::string out(prefix);
     out += '`';
     out += text;
@@ -150,7 +150,7 @@ Result<Span> Parser::expect_keyword(std::string_view kw) {
 Result<Ident> Parser::parse_ident() {
     const Token* t = peek();
     if (!t || !t->is_ident() || is_keyword(t->text)) return expected("identifier");
-    Ident id{t->text, t->span};
+    Ident id{t->text.str(), t->span};
     bump();
     return id;
 }
@@ -158,7 +158,7 @@ Result<Ident> Parser::parse_ident() {
 Result<Ident> Parser::parse_any_ident() {
     const Token* t = peek();
     if (!t || !t->is_ident()) return expected("identifier");
-    Ident id{t->text, t->span};
+    Ident id{t->text.str(), t->span};
     bump();
     return id;
 }
@@ -166,7 +166,7 @@ Result<Ident> Parser::parse_any_ident() {
 Result<Lifetime> Parser::parse_lifetime() {
     if (!is_lifetime()) return expected("lifetime");
     uint32_t i = skip_headers(pos_);
-    Lifetime l{(*buf_)[i].span, Ident{(*buf_)[i + 1].text, (*buf_)[i + 1].span}};
+    Lifetime l{(*buf_)[i].span, Ident{(*buf_)[i + 1].text.str(), (*buf_)[i + 1].span}};
     pos_ = i + 2;
     return l;
 }

@@ -211,7 +211,7 @@ Status parse_angle_args_into(Parser& p, AngleArgs& a) {
 
 Status parse_segment_into(Parser& p, PathStyle style, PathSegment& seg) {
     if (is_segment_ident(p)) {
-        seg.ident = Ident{p.peek()->text, p.peek()->span};
+        seg.ident = Ident{p.peek()->text.str(), p.peek()->span};
         p.bump();
     } else {
         TRY_ASSIGN(seg.ident, p.parse_ident());

@@ -1,14 +1,30 @@
 #include "token.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace syntax {
 
-void TokenStream::ident(std::string text, Span span) {
+void TokenText::set(std::string_view s) {
+    if (s.size() <= kInline) {
+        std::memcpy(bytes_, s.data(), s.size());
+        size_ = static_cast<uint8_t>(s.size());
+        return;
+    }
+    if (s.size() > UINT32_MAX) throw std::length_error("token text too long");
+    char* p = new char[s.size()];
+    std::memcpy(p, s.data(), s.size());
+    uint32_t n = static_cast<uint32_t>(s.size());
+    std::memcpy(bytes_, &p, sizeof p);
+    std::memcpy(bytes_ + sizeof p, &n, sizeof n);
+    size_ = kHeap;
+}
+
+void TokenStream::ident(std::string_view text, Span span) {
     Token t;
     t.kind = TokenKind::Ident;
     t.span = span;
-    t.text = std::move(text);
+    t.text = text;
     toks.push_back(std::move(t));
 }
 
@@ -17,7 +33,7 @@ void TokenStream::punct(char c, Spacing spacing, Span span) {
     t.kind = TokenKind::Punct;
     t.spacing = spacing;
     t.span = span;
-    t.text.assign(1, c);
+    t.text = std::string_view(&c, 1);
     toks.push_back(std::move(t));
 }
 
@@ -26,11 +42,11 @@ void TokenStream::puncts(std::string_view chars, Span span) {
         punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
 }
 
-void TokenStream::literal(std::string text, Span span) {
+void TokenStream::literal(std::string_view text, Span span) {
     Token t;
     t.kind = TokenKind::Literal;
     t.span = span;
-    t.text = std::move(text);
+    t.text = text;
     toks.push_back(std::move(t));
 }
 
@@ -38,7 +54,7 @@ void TokenStream::string_literal(std::string_view value, Span span) { literal(qu
 
 void TokenStream::lifetime(std::string_view name, Span span) {
     punct('\'', Spacing::Joint, span);
-    ident(std::string(name), span);
+    ident(name, span);
 }
 
 size_t TokenStream::open_group(Delimiter d, Span span) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,13 +29,112 @@ enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
 enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
 enum class Spacing : uint8_t { Alone, Joint };
 
+// The text of a token: up to 12 bytes inline (nearly every identifier and
+// every punctuation mark), longer texts in a heap block the text owns. It
+// keeps a token at 24 bytes, half of what a std::string member costs; the
+// output of a wide struct is hundreds of thousands of tokens.
+class TokenText {
+public:
+    static constexpr size_t kInline = 12;
+
+    TokenText() = default;
+    TokenText(std::string_view s) { set(s); }
+    TokenText(const char* s) : TokenText(std::string_view(s)) {}
+    TokenText(const std::string& s) : TokenText(std::string_view(s)) {}
+    TokenText(const TokenText& o) {
+        if (o.is_heap())
+            set(o.view());
+        else
+            copy_bytes(o);
+    }
+    TokenText(TokenText&& o) noexcept {
+        copy_bytes(o);
+        o.size_ = 0;
+    }
+    TokenText& operator=(const TokenText& o) {
+        if (this != &o) *this = TokenText(o);
+        return *this;
+    }
+    TokenText& operator=(TokenText&& o) noexcept {
+        if (this != &o) {
+            release();
+            copy_bytes(o);
+            o.size_ = 0;
+        }
+        return *this;
+    }
+    TokenText& operator=(std::string_view s) { return *this = TokenText(s); }
+    TokenText& operator=(const std::string& s) { return *this = TokenText(std::string_view(s)); }
+    TokenText& operator=(const char* s) { return *this = TokenText(std::string_view(s)); }
+    ~TokenText() { release(); }
+
+    const char* data() const { return is_heap() ? heap_ptr() : bytes_; }
+    size_t size() const { return is_heap() ? heap_size() : size_; }
+    bool empty() const { return size_ == 0; }
+    char operator[](size_t i) const { return data()[i]; }
+    char front() const { return data()[0]; }
+    char back() const { return data()[size() - 1]; }
+    std::string_view view() const { return std::string_view(data(), size()); }
+    operator std::string_view() const { return view(); }
+    std::string str() const { return std::string(view()); }
+    std::string_view substr(size_t pos, size_t n = std::string_view::npos) const { return view().substr(pos, n); }
+    size_t find(std::string_view s, size_t pos = 0) const { return view().find(s, pos); }
+    size_t find(char c, size_t pos = 0) const { return view().find(c, pos); }
+    size_t rfind(std::string_view s, size_t pos = std::string_view::npos) const { return view().rfind(s, pos); }
+
+    friend bool operator==(const TokenText& a, const TokenText& b) { return a.view() == b.view(); }
+    friend bool operator!=(const TokenText& a, const TokenText& b) { return a.view() != b.view(); }
+    friend bool operator==(const TokenText& a, std::string_view b) { return a.view() == b; }
+    friend bool operator!=(const TokenText& a, std::string_view b) { return a.view() != b; }
+    friend bool operator==(std::string_view a, const TokenText& b) { return a == b.view(); }
+    friend bool operator!=(std::string_view a, const TokenText& b) { return a != b.view(); }
+    friend bool operator==(const TokenText& a, const char* b) { return a.view() == b; }
+    friend bool operator!=(const TokenText& a, const char* b) { return a.view() != b; }
+    friend bool operator==(const TokenText& a, const std::string& b) { return a.view() == b; }
+    friend bool operator!=(const TokenText& a, const std::string& b) { return a.view() != b; }
+    friend bool operator==(const std::string& a, const TokenText& b) { return a == b.view(); }
+    friend bool operator!=(const std::string& a, const TokenText& b) { return a != b.view(); }
+
+    friend std::string operator+(std::string a, const TokenText& b) { return a.append(b.data(), b.size()); }
+    friend std::string operator+(const TokenText& a, std::string_view b) { return a.str().append(b); }
+    friend std::string operator+(const char* a, const TokenText& b) { return std::string(a).append(b.data(), b.size()); }
+
+private:
+    static constexpr uint8_t kHeap = 0xFF;
+    bool is_heap() const { return size_ == kHeap; }
+    // Heap form: the pointer and the size stored in the inline bytes.
+    const char* heap_ptr() const {
+        const char* p;
+        std::memcpy(&p, bytes_, sizeof p);
+        return p;
+    }
+    size_t heap_size() const {
+        uint32_t n;
+        std::memcpy(&n, bytes_ + sizeof(char*), sizeof n);
+        return n;
+    }
+    void copy_bytes(const TokenText& o) {
+        std::memcpy(bytes_, o.bytes_, sizeof bytes_);
+        size_ = o.size_;
+    }
+    void set(std::string_view s);  // token.cpp: the heap path
+    void release() {
+        if (is_heap()) delete[] heap_ptr();
+        size_ = 0;
+    }
+
+    static_assert(sizeof(char*) + sizeof(uint32_t) <= kInline, "heap form must fit the inline bytes");
+    char bytes_[kInline] = {};
+    uint8_t size_ = 0;  // inline length, or kHeap
+};
+
 struct Token {
+    TokenText text;                     // Ident (with r#), Punct (one char), Literal (as written)
     TokenKind kind = TokenKind::Ident;
     Delimiter delim = Delimiter::None;  // Group only
     Spacing spacing = Spacing::Alone;   // Punct only
     Span span;
     uint32_t len = 0;                   // Group only: number of inner tokens
-    std::string text;                   // Ident (with r#), Punct (one char), Literal (as written)
 
     bool is_ident() const { return kind == TokenKind::Ident; }
     bool is_ident(std::string_view s) const { return kind == TokenKind::Ident && text == s; }
@@ -55,12 +155,12 @@ struct TokenStream {
     bool empty() const { return toks.empty(); }
     size_t size() const { return toks.size(); }
 
-    void ident(std::string text, Span span = Span::call_site());
+    void ident(std::string_view text, Span span = Span::call_site());
     void punct(char c, Spacing spacing = Spacing::Alone, Span span = Span::call_site());
     // Punctuation written as several characters ("::", "->", "=>"): all
     // but the last are joint.
     void puncts(std::string_view chars, Span span = Span::call_site());
-    void literal(std::string text, Span span = Span::call_site());
+    void literal(std::string_view text, Span span = Span::call_site());
     // A string literal whose value is `value` (quoted and escaped here).
     void string_literal(std::string_view value, Span span = Span::call_site());
     // A lifetime `'name` (a joint quote followed by the identifier).

@@ -105,7 +105,7 @@ void expect_same_tokens(const TokenStream& ts, const std::string& what) {
         if (a.is_punct() && ts.toks[i + 1].is_punct() && a.joint() != b.joint() && !ts.toks[i + 1].is_punct(',') &&
             !ts.toks[i + 1].is_punct(';') && !a.is_punct('>') && !a.is_punct('<') && !a.is_punct('&') &&
             !a.is_punct(',') && !a.is_punct('#'))
-            ADD_FAILURE() << what << ": jointness of token " << i << " `" << a.text << "` changed\n" << text;
+            ADD_FAILURE() << what << ": jointness of token " << i << " `" << a.text.view() << "` changed\n" << text;
     }
 }
 

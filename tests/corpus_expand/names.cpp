@@ -60,7 +60,7 @@ size_t parse_use_tree(const std::vector<Token>& t, size_t b, size_t e, std::vect
             path.push_back("$" + t[i + 1].text);
             i += 2;
         } else if (tok.is_ident() && !tok.is_ident("as")) {
-            path.push_back(tok.text);
+            path.push_back(tok.text.str());
             ++i;
         } else if (tok.is_punct('*')) {
             out.push_back({path, "", true});
@@ -130,11 +130,11 @@ FileNames collect_names(const std::vector<Token>& t) {
         if (!tok.is_ident()) continue;
         const Token& next = t[i + 1];
         if (one_of(tok.text, {"struct", "enum", "union", "trait", "type", "mod"}) && next.is_ident()) {
-            names.declared.insert(next.text);
+            names.declared.insert(next.text.str());
         } else if (tok.is_ident("crate") && i > 0 && t[i - 1].is_ident("extern")) {
             // `extern crate x as y;`: y is a new root.
             size_t as = i + 2;
-            if (as + 1 < t.size() && t[as].is_ident("as") && t[as + 1].is_ident()) names.declared.insert(t[as + 1].text);
+            if (as + 1 < t.size() && t[as].is_ident("as") && t[as + 1].is_ident()) names.declared.insert(t[as + 1].text.str());
         } else if (tok.is_ident("use") && (next.is_ident() || path_sep(t, i + 1) || next.is_group(Delimiter::Brace))) {
             // The tree runs to the `;` among its siblings.
             size_t e = i + 1;
@@ -164,7 +164,7 @@ void check_tokens(const std::vector<Token>& t, const Params& params, TypeNeeds& 
         const Token& tok = t[i];
         if (tok.is_punct('$') || tok.is_punct('#')) return reject("macro template or attribute in a type");
         if (!tok.is_ident()) continue;
-        const std::string& s = tok.text;
+        const std::string s = tok.text.str();
         bool lifetime = i > 0 && t[i - 1].is_punct('\'');
         if (lifetime) continue;
         bool qualified = path_sep(t, i + 1);
@@ -203,7 +203,7 @@ bool unsized_tail(const syntax::DeriveInput& item) {
     if (ty.kind == syntax::TypeKind::Slice || ty.kind == syntax::TypeKind::TraitObject) return true;
     syntax::TokenStream ts = ty.tokens.stream();
     if (ts.size() != 1 || !ts.toks[0].is_ident()) return false;
-    const std::string& name = ts.toks[0].text;
+    const std::string name = ts.toks[0].text.str();
     if (one_of(name, {"str", "Path", "OsStr", "CStr"})) return true;
     auto maybe_unsized = [&](const syntax::TokenStream& bounds) {
         for (auto& tok : bounds.toks)

@@ -1,0 +1,65 @@
+// Token text: the inline and heap forms must behave as one string type
+// through every copy, move and assignment a token goes through.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "syntax/token.h"
+
+using syntax::TokenText;
+
+namespace {
+
+// Around the inline capacity, plus empty and a long literal.
+const std::vector<std::string> kTexts = {
+    "", "a", "StepforgeFie", "StepforgeFiel", "non_camel_case_types", std::string(100000, 'x'),
+};
+
+TEST(TokenText, KeepsItsTextThroughCopiesMovesAndAssignments) {
+    for (const std::string& s : kTexts) {
+        SCOPED_TRACE(s.size());
+        TokenText t(s);
+        EXPECT_EQ(t.view(), s);
+        EXPECT_EQ(t.size(), s.size());
+        EXPECT_EQ(t.empty(), s.empty());
+
+        TokenText copy(t);
+        EXPECT_EQ(copy, t);
+        TokenText moved(std::move(copy));
+        EXPECT_EQ(moved.view(), s);
+        EXPECT_TRUE(copy.empty());  // NOLINT: a moved-from text is empty and reusable
+        copy = "reused";
+        EXPECT_EQ(copy, "reused");
+
+        // Assignment across forms in both directions, and onto itself.
+        for (const std::string& other : kTexts) {
+            TokenText a(other);
+            a = t;
+            EXPECT_EQ(a.view(), s);
+            TokenText b(s);
+            b = TokenText(other);
+            EXPECT_EQ(b.view(), other);
+        }
+        TokenText& self = t;
+        t = self;
+        t = std::move(self);
+        EXPECT_EQ(t.view(), s);
+    }
+}
+
+TEST(TokenText, TokensStayCompactAndVectorsOfThemCopyDeeply) {
+    static_assert(sizeof(syntax::Token) <= 24, "a token is three words");
+    std::vector<syntax::Token> toks(3);
+    toks[0].text = "short";
+    toks[1].text = std::string(40, 'y');
+    std::vector<syntax::Token> copy = toks;
+    toks.clear();
+    toks.shrink_to_fit();
+    EXPECT_EQ(copy[0].text, "short");
+    EXPECT_EQ(copy[1].text, std::string(40, 'y'));
+    EXPECT_TRUE(copy[2].text.empty());
+}
+
+}  // namespace
