@@ -3,6 +3,9 @@
 // token should stay flat.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
+#include "src/ffi.h"
 #include "src/lib.h"
 #include "syntax/lexer.h"
 #include "workload.h"
@@ -22,3 +25,28 @@ static void BM_Expand(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Expand)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// The same through the C ABI, as the proc macro runs it: records in, the
+// input rebuilt and checked, the output checked and published as records
+// (text runs included), then freed. Per output token of the expansion.
+static void BM_ExpandAbi(benchmark::State& state) {
+    const int fields = static_cast<int>(state.range(0));
+    syntax::TokenStream input = *syntax::lex(stepforge::bench::struct_source("Wide", fields));
+    std::vector<SfToken> records;
+    for (size_t i = 0; i < input.toks.size(); ++i) {
+        const syntax::Token& t = input.toks[i];
+        uint8_t flag = t.is_group() ? static_cast<uint8_t>(t.delim) : t.joint() ? 1 : 0;
+        records.push_back(SfToken{static_cast<uint8_t>(t.kind), flag, static_cast<uint32_t>(i + 1), t.len,
+                                  t.text.data(), t.text.size()});
+    }
+    const size_t out_tokens = stepforge::derive_stepforge(input).size();
+    for (auto _ : state) {
+        SfOutput out = stepforge_derive(records.data(), records.size());
+        benchmark::DoNotOptimize(out.tokens);
+        stepforge_free(out);
+    }
+    state.counters["out_tokens"] = static_cast<double>(out_tokens);
+    state.counters["per_token"] = benchmark::Counter(static_cast<double>(out_tokens) * static_cast<double>(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ExpandAbi)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);

@@ -55,7 +55,14 @@ bool valid_utf8(std::string_view s) {
 }
 
 bool is_punct_char(char c) {
-    return std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(c) != std::string_view::npos;
+    switch (c) {
+    case '=': case '<': case '>': case '!': case '~': case '+': case '-': case '*': case '/': case '%':
+    case '^': case '&': case '|': case '@': case '.': case ',': case ';': case ':': case '#': case '$':
+    case '?': case '\'':
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Checks every record against the layout of ffi.h and copies it. Groups
@@ -166,7 +173,8 @@ TokenStream expand(const SfToken* input, size_t count) {
     }
     TokenStream out = stepforge::derive_stepforge(std::move(in));
     std::string problem = check_output(out);
-    return problem.empty() ? out : internal_error(problem);
+    if (!problem.empty()) return internal_error(problem);
+    return out;  // not `?:`, which would copy the whole output
 }
 
 // Runs of call-site trees shorter than this cross token by token: parsing a

@@ -1,6 +1,7 @@
 // Literal escapes and classification, and identifier validity.
 #include "literal.h"
 
+#include <array>
 #include <cstdio>
 
 #include "token.h"
@@ -207,25 +208,32 @@ namespace {
 using lit::is_digit;
 
 // An identifier in Rust's sense (no `r#`): XID rules, not empty.
+// ASCII classes of identifier bytes: 1 may start an identifier, 2 may
+// continue one.
+constexpr std::array<uint8_t, 128> kAsciiIdent = [] {
+    std::array<uint8_t, 128> t{};
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = 3;
+    for (int c = '0'; c <= '9'; ++c) t[c] = 2;
+    t['_'] = 3;
+    return t;
+}();
+
 bool is_plain_ident(std::string_view s) {
     if (s.empty()) return false;
-    // ASCII bytes are checked in place: every identifier of an expansion
+    // ASCII bytes are classified in place: every identifier of an expansion
     // passes here, and nearly all of them are ASCII.
-    auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
-    auto ascii_word = [&](unsigned char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || digit(c);
-    };
     size_t i = 0;
-    if (static_cast<unsigned char>(s[0]) < 0x80) {
-        if (!ascii_word(static_cast<unsigned char>(s[0])) || digit(static_cast<unsigned char>(s[0]))) return false;
+    auto c = static_cast<unsigned char>(s[0]);
+    if (c < 0x80) {
+        if (!(kAsciiIdent[c] & 1)) return false;
         i = 1;
     } else if (!unicode::is_ident_start(unicode::decode(s, i))) {
         return false;
     }
     while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
+        c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
-            if (!ascii_word(c)) return false;
+            if (!(kAsciiIdent[c] & 2)) return false;
             ++i;
         } else if (!unicode::is_ident_continue(unicode::decode(s, i))) {
             return false;

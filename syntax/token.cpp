@@ -20,21 +20,19 @@ void TokenText::set(std::string_view s) {
     size_ = kHeap;
 }
 
+// Tokens are built in place: these are the hottest paths of an expansion.
 void TokenStream::ident(std::string_view text, Span span) {
-    Token t;
-    t.kind = TokenKind::Ident;
+    Token& t = toks.emplace_back();
     t.span = span;
     t.text = text;
-    toks.push_back(std::move(t));
 }
 
 void TokenStream::punct(char c, Spacing spacing, Span span) {
-    Token t;
+    Token& t = toks.emplace_back();
     t.kind = TokenKind::Punct;
     t.spacing = spacing;
     t.span = span;
-    t.text = std::string_view(&c, 1);
-    toks.push_back(std::move(t));
+    t.text = TokenText(c);
 }
 
 void TokenStream::puncts(std::string_view chars, Span span) {
@@ -43,11 +41,10 @@ void TokenStream::puncts(std::string_view chars, Span span) {
 }
 
 void TokenStream::literal(std::string_view text, Span span) {
-    Token t;
+    Token& t = toks.emplace_back();
     t.kind = TokenKind::Literal;
     t.span = span;
     t.text = text;
-    toks.push_back(std::move(t));
 }
 
 void TokenStream::string_literal(std::string_view value, Span span) { literal(quote_string(value), span); }
@@ -58,11 +55,10 @@ void TokenStream::lifetime(std::string_view name, Span span) {
 }
 
 size_t TokenStream::open_group(Delimiter d, Span span) {
-    Token t;
+    Token& t = toks.emplace_back();
     t.kind = TokenKind::Group;
     t.delim = d;
     t.span = span;
-    toks.push_back(std::move(t));
     return toks.size() - 1;
 }
 
@@ -105,9 +101,12 @@ std::string quote_string(std::string_view value) {
 }
 
 std::string to_text(const Token* begin, const Token* end) {
-    static const char* const open[] = {"(", "{", "[", ""};
-    static const char* const close[] = {")", "}", "]", ""};
+    static constexpr std::string_view open[] = {"(", "{", "[", ""};
+    static constexpr std::string_view close[] = {")", "}", "]", ""};
     std::string out;
+    size_t estimate = 0;
+    for (const Token* t = begin; t < end; ++t) estimate += t->text.size() + 1;
+    out.reserve(estimate);
     // Group ends still open, innermost last, to emit closing delimiters.
     std::vector<std::pair<const Token*, Delimiter>> stack;
     bool space = false;

@@ -41,6 +41,7 @@ public:
     TokenText(std::string_view s) { set(s); }
     TokenText(const char* s) : TokenText(std::string_view(s)) {}
     TokenText(const std::string& s) : TokenText(std::string_view(s)) {}
+    explicit TokenText(char c) : size_(1) { bytes_[0] = c; }
     TokenText(const TokenText& o) {
         if (o.is_heap())
             set(o.view());
