@@ -114,6 +114,13 @@ DeriveInput& DeriveInput::operator=(const DeriveInput&) = default;
 DeriveInput& DeriveInput::operator=(DeriveInput&&) noexcept = default;
 DeriveInput::~DeriveInput() = default;
 
+Tokens::Tokens() = default;
+Tokens::Tokens(const Tokens&) = default;
+Tokens::Tokens(Tokens&&) noexcept = default;
+Tokens& Tokens::operator=(const Tokens&) = default;
+Tokens& Tokens::operator=(Tokens&&) noexcept = default;
+Tokens::~Tokens() = default;
+
 Tokens Tokens::own(TokenStream ts) {
     Tokens t;
     t.end = static_cast<uint32_t>(ts.toks.size());

@@ -23,6 +23,15 @@ namespace syntax {
 // buffers never change once parsed; copying a view is therefore a deep copy
 // in meaning and O(1) in cost.
 struct Tokens {
+    // Out of line (ast.cpp): a shared_ptr's atomic count is a lot of code
+    // at every copy.
+    Tokens();
+    Tokens(const Tokens&);
+    Tokens(Tokens&&) noexcept;
+    Tokens& operator=(const Tokens&);
+    Tokens& operator=(Tokens&&) noexcept;
+    ~Tokens();
+
     std::shared_ptr<const std::vector<Token>> buf;
     uint32_t begin = 0;
     uint32_t end = 0;

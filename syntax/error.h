@@ -19,9 +19,16 @@ struct ErrorMessage {
 struct Error {
     std::vector<ErrorMessage> messages;  // primary first
 
-    Error() = default;
-    Error(std::string message, Span at) { messages.push_back({std::move(message), at, at}); }
-    Error(std::string message, Span start, Span end) { messages.push_back({std::move(message), start, end}); }
+    // Out of line (error.cpp): every TRY would otherwise inline the
+    // destruction of a vector of strings.
+    Error();
+    Error(std::string message, Span at);
+    Error(std::string message, Span start, Span end);
+    Error(const Error&);
+    Error(Error&&) noexcept;
+    Error& operator=(const Error&);
+    Error& operator=(Error&&) noexcept;
+    ~Error();
 
     // Appends the other error's messages after this one's.
     void combine(Error other) {

@@ -20,6 +20,13 @@ void TokenText::set(std::string_view s) {
     size_ = kHeap;
 }
 
+TokenStream::TokenStream() = default;
+TokenStream::TokenStream(const TokenStream&) = default;
+TokenStream::TokenStream(TokenStream&&) noexcept = default;
+TokenStream& TokenStream::operator=(const TokenStream&) = default;
+TokenStream& TokenStream::operator=(TokenStream&&) noexcept = default;
+TokenStream::~TokenStream() = default;
+
 // Tokens are built in place: these are the hottest paths of an expansion.
 void TokenStream::ident(std::string_view text, Span span) {
     Token& t = toks.emplace_back();

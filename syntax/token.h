@@ -151,6 +151,15 @@ struct Token {
 
 // A flat token stream with builders for the common token kinds.
 struct TokenStream {
+    // Out of line (token.cpp), so that the many temporary streams of the
+    // generators do not each inline the destruction of their tokens.
+    TokenStream();
+    TokenStream(const TokenStream&);
+    TokenStream(TokenStream&&) noexcept;
+    TokenStream& operator=(const TokenStream&);
+    TokenStream& operator=(TokenStream&&) noexcept;
+    ~TokenStream();
+
     std::vector<Token> toks;
 
     bool empty() const { return toks.empty(); }
