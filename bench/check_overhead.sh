@@ -15,6 +15,9 @@
 #   bench/check_overhead.sh
 #   ROUNDS=10 RUNS=2 BENCH_DIR=/tmp/b bench/check_overhead.sh
 #
+# Then counts the user-mode instructions of each check with perf (when
+# perf may count them here): a figure that a busy machine does not move.
+#
 # Builds build/release/stepforge-expand with CMake if missing; installs
 # hyperfine and librust-derive-builder-dev with apt-get if missing.
 set -euo pipefail
@@ -62,3 +65,33 @@ for shape in ("10x50", "100x10", "1x200"):
     print(f"| {shape} | {d:.3f} | {p:.3f} | {d / p:.3f} | {(d - noop) / (p - noop):.3f} | {b:.3f} | {n:.3f} |")
 print("target: derive/pasted at most 1.02")
 PY
+
+# Wall time on a shared machine moves by several percent between runs;
+# the user-mode instruction count of the same check moves by hundredths
+# of a percent, so the derive's cost shows in it even when the machine is
+# busy. Needs perf (Debian's linux-perf) and perf_event_paranoid <= 2;
+# skipped otherwise.
+if ! command -v perf >/dev/null 2>&1 || ! perf stat -x, -e instructions:u true >/dev/null 2>&1; then
+    echo "perf cannot count instructions here: instruction counts skipped"
+    exit 0
+fi
+echo
+echo "User-mode instructions of each check (millions; median of 3, cargo included):"
+instructions() { # crate
+    local i
+    for i in 1 2 3; do
+        touch "$ws/wl_$1/src/lib.rs"
+        perf stat -x, -e instructions:u cargo check --offline -q -j2 -p "wl_$1" 2>&1 >/dev/null |
+            awk -F, '/instructions/ {print $1}'
+    done | sort -n | sed -n 2p
+}
+noop_ins=$(for i in 1 2 3; do perf stat -x, -e instructions:u cargo check --offline -q -j2 -p wl_1x200_plain 2>&1 >/dev/null | awk -F, '/instructions/ {print $1}'; done | sort -n | sed -n 2p)
+echo "| workload | derive | pasted | derive/pasted | net of no-op | derive_builder | plain |"
+echo "|---|---|---|---|---|---|---|"
+for shape in 10x50 100x10 1x200; do
+    d=$(instructions "${shape}_derive"); p=$(instructions "${shape}_pasted")
+    b=$(instructions "${shape}_derive_builder"); n=$(instructions "${shape}_plain")
+    python3 -c "d,p,b,n,z=$d,$p,$b,$n,$noop_ins; m=1e6; print(f'| $shape | {d/m:.0f} | {p/m:.0f} | {d/p:.3f} | {(d-z)/(p-z):.3f} | {b/m:.0f} | {n/m:.0f} |')"
+done
+echo "no-op check: $((noop_ins / 1000000)) M instructions"
+
