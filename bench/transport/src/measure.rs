@@ -70,7 +70,7 @@ fn respan_trees(
                     return Ok(tree);
                 }
             }
-            let span = input.span(r.span).ok_or("span id out of range")?;
+            let span = span_of(input, r.span).ok_or("span id out of range")?;
             let kind = match &tree {
                 TokenTree::Ident(_) => IDENT,
                 TokenTree::Punct(_) => PUNCT,
@@ -94,6 +94,13 @@ fn respan_trees(
             })
         })
         .collect()
+}
+
+fn span_of(input: &Input, id: u32) -> Option<Span> {
+    if id == 0 {
+        return Some(Span::call_site());
+    }
+    input.spans.get(id as usize - 1).copied()
 }
 
 /// Token trees in a stream, groups' contents included (a group counts one).
