@@ -160,6 +160,8 @@ pub fn measure(input: TokenStream) -> Result<(), String> {
         (respanned(false), respanned(true))
     };
     let tokens = count_tokens(&stream).max(1);
+    // Records with a user span: tokens inside SF_REPEAT records are not
+    // counted, so this is below the share of the output tokens.
     let user_spans = records.iter().filter(|r| r.span != 0).count();
     let per_token = |d: std::time::Duration| format!("{:.1}", d.as_nanos() as f64 / tokens as f64);
     // One line per struct, `key=value` words, for bench/transport.sh.
