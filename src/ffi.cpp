@@ -155,7 +155,7 @@ bool is_ascii_ident(std::string_view s) {
 std::string check_output(const TokenStream& out) {
     for (const Token& t : out.toks) {
         bool ok = t.is_group() || (t.is_punct() && t.text.size() == 1 && is_punct_char(t.text[0])) ||
-                  (t.is_ident() && (is_ascii_ident(t.text) || syntax::is_valid_ident(t.text) || t.text == "$crate")) ||
+                  (t.is_ident() && (is_ascii_ident(std::string_view(t.text.data(), t.text.size())) || syntax::is_valid_ident(t.text) || t.text == "$crate")) ||
                   (t.is_literal() && one_literal(t.text));
         if (!ok) {
             std::string what = "the expansion holds an invalid token `";
