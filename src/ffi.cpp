@@ -4,10 +4,13 @@
 // becomes one `compile_error!` at the call site.
 #include "ffi.h"
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "../syntax/lexer.h"
@@ -142,13 +145,24 @@ bool one_literal(std::string_view text) {
     return toks.size() == 1 && toks[0].is_literal() && toks[0].text == text;
 }
 
+// An ASCII identifier (not raw) needs no Unicode tables; most of the
+// derive's are.
+bool is_ascii_ident(std::string_view s) {
+    if (s.empty()) return false;
+    auto word = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    if (!word(s[0])) return false;
+    for (size_t k = 1; k < s.size(); ++k)
+        if (!word(s[k]) && !(s[k] >= '0' && s[k] <= '9')) return false;
+    return true;
+}
+
 // The host rebuilds every token with rustc's constructors, which panic on
 // text that is not one valid token (and, for literals, report it first):
 // the derive's output is checked here, with the lexer's exact rules.
 std::string check_output(const TokenStream& out) {
     for (const Token& t : out.toks) {
         bool ok = t.is_group() || (t.is_punct() && t.text.size() == 1 && is_punct_char(t.text[0])) ||
-                  (t.is_ident() && (syntax::is_valid_ident(t.text) || t.text == "$crate")) ||
+                  (t.is_ident() && (is_ascii_ident(std::string_view(t.text.data(), t.text.size())) || syntax::is_valid_ident(t.text) || t.text == "$crate")) ||
                   (t.is_literal() && one_literal(t.text));
         if (!ok) {
             std::string what = "the expansion holds an invalid token `";
@@ -181,15 +195,109 @@ TokenStream expand(const SfToken* input, size_t count) {
 // text costs the host a call of its own.
 constexpr size_t kMinTextRun = 8;
 
-SfToken record_of(const Token& t) {
-    uint8_t flag = t.is_group() ? static_cast<uint8_t>(t.delim) : t.is_punct() ? static_cast<uint8_t>(t.joint()) : 0;
+// A group with at least this many inner tokens that equals a group sent
+// before crosses as one SF_REPEAT record: the host then shares the stream it
+// built the first time (rustc's streams are immutable and shared), instead
+// of building the same tokens again. Smaller groups are cheaper to rebuild
+// than the host's call to share one.
+constexpr size_t kMinRepeatLen = 4;
+
+// SF_GROUP flag bit: an SF_REPEAT record names this group.
+constexpr uint8_t kKeptGroup = 4;
+
+uint64_t mix(uint64_t h, uint64_t v) {
+    h ^= v;
+    h *= 0x100000001b3ULL;
+    return h ^ (h >> 29);
+}
+
+// Cheap on purpose: the length and the first and last eight bytes of the
+// text. Tokens that differ only in between collide, which costs a compare
+// (same_tree) and at worst a missed repeat, never a wrong one.
+uint64_t token_hash(const Token& t) {
+    const char* p = t.text.data();
+    size_t n = t.text.size();
+    uint64_t head = 0, tail = 0;
+    if (n > 0) std::memcpy(&head, p, n < 8 ? n : 8);
+    if (n > 8) std::memcpy(&tail, p + n - 8, 8);
+    uint64_t fields = static_cast<uint64_t>(t.kind) | static_cast<uint64_t>(t.delim) << 2 |
+                      static_cast<uint64_t>(t.spacing) << 4 | static_cast<uint64_t>(n) << 8 |
+                      static_cast<uint64_t>(t.span.id) << 32;
+    return mix(mix(mix(fields, head), tail), t.len);
+}
+
+bool same_token(const Token& a, const Token& b) {
+    return a.kind == b.kind && a.delim == b.delim && a.spacing == b.spacing && a.span == b.span && a.len == b.len &&
+           a.text.size() == b.text.size() && std::char_traits<char>::compare(a.text.data(), b.text.data(), a.text.size()) == 0;
+}
+
+// hash[i] for each group header i: a hash of the whole tree, from its
+// children's (inner groups come later in the stream, so a backward pass has
+// them ready). Other entries stay 0. Lengths are clamped to the stream, so a
+// malformed group cannot make this read past it.
+std::vector<uint64_t> tree_hashes(const std::vector<Token>& toks) {
+    std::vector<uint64_t> hash(toks.size(), 0);
+    for (size_t i = toks.size(); i-- > 0;) {
+        if (!toks[i].is_group()) continue;
+        uint64_t h = token_hash(toks[i]);
+        size_t end = std::min(toks[i].tree_end(i), toks.size());
+        for (size_t j = i + 1; j < end; j = toks[j].tree_end(j)) h = mix(h, toks[j].is_group() ? hash[j] : token_hash(toks[j]));
+        hash[i] = h;
+    }
+    return hash;
+}
+
+// Whether the trees at `a` and `b` (both inside the stream) hold the same tokens.
+bool same_tree(const std::vector<Token>& toks, size_t a, size_t b) {
+    size_t n = toks[a].tree_end(a) - a;
+    if (toks[b].tree_end(b) - b != n || a + n > toks.size() || b + n > toks.size()) return false;
+    for (size_t k = 0; k < n; ++k)
+        if (!same_token(toks[a + k], toks[b + k])) return false;
+    return true;
+}
+
+// The input the host sent, for telling which output tokens are copies of
+// input tokens (the host then reuses its own token without looking at the
+// text).
+struct InputView {
+    const SfToken* records;
+    size_t count;
+};
+
+bool is_input_copy(const Token& t, InputView in) {
+    if (t.span.is_call_site() || t.span.id > in.count || !(t.is_ident() || t.is_literal())) return false;
+    const SfToken& r = in.records[t.span.id - 1];
+    return r.kind == static_cast<uint8_t>(t.kind) && r.text_len == t.text.size() &&
+           (r.text_len == 0 || (r.text != nullptr && std::char_traits<char>::compare(r.text, t.text.data(), r.text_len) == 0));
+}
+
+SfToken record_of(const Token& t, InputView in) {
+    uint8_t flag = t.is_group()   ? static_cast<uint8_t>(t.delim)
+                   : t.is_punct() ? static_cast<uint8_t>(t.joint())
+                                  : static_cast<uint8_t>(is_input_copy(t, in));
     return SfToken{static_cast<uint8_t>(t.kind), flag, t.span.id, 0, t.text.data(), t.text.size()};
 }
 
+// SF_REPEAT records name their group by its record index while publishing;
+// the host counts kept groups instead, in record order.
+void number_kept_groups(std::vector<SfToken>& records) {
+    std::unordered_map<uint32_t, uint32_t> slot;  // record index -> number among the kept groups
+    for (size_t k = 0; k < records.size(); ++k) {
+        SfToken& r = records[k];
+        if (r.kind == SF_GROUP && (r.flag & kKeptGroup)) {
+            uint32_t next = static_cast<uint32_t>(slot.size());
+            slot.emplace(static_cast<uint32_t>(k), next);
+        } else if (r.kind == SF_REPEAT) {
+            r.len = slot.at(r.len);  // the group came before and was marked
+        }
+    }
+}
+
 // The output as records: a long enough run of whole trees that all carry the
-// call site becomes one SF_TEXT record; everything with a span of the user's
+// call site becomes one SF_TEXT record; a group equal to one sent before
+// becomes an SF_REPEAT record; everything else with a span of the user's
 // crosses token by token, so it keeps that span.
-SfOutput publish(Owned* owned) {
+SfOutput publish(Owned* owned, InputView in) {
     const std::vector<Token>& toks = owned->stream.toks;
     std::vector<SfToken>& records = owned->records;
     records.reserve(toks.size());
@@ -200,6 +308,12 @@ SfOutput publish(Owned* owned) {
         bool plain = toks[i].span.is_call_site() && !toks[i].is_group(Delimiter::None);
         user[i + 1] = user[i] + (plain ? 0 : 1);
     }
+    std::vector<uint64_t> hash = tree_hashes(toks);
+    struct Sent {
+        size_t tok, record;
+    };
+    std::unordered_map<uint64_t, Sent> sent;  // tree hash -> the first such group sent as records
+    bool repeats = false;
     struct Frame {
         size_t next, end, header;  // header: the group's record, or npos at the top
     };
@@ -230,7 +344,17 @@ SfOutput publish(Owned* owned) {
             continue;
         }
         const Token& t = toks[f.next];
-        records.push_back(record_of(t));
+        if (t.is_group() && t.len >= kMinRepeatLen) {
+            auto [it, first] = sent.try_emplace(hash[f.next], Sent{f.next, records.size()});
+            if (!first && same_tree(toks, it->second.tok, f.next)) {
+                records[it->second.record].flag |= kKeptGroup;
+                records.push_back(SfToken{SF_REPEAT, 0, 0, static_cast<uint32_t>(it->second.record), nullptr, 0});
+                repeats = true;
+                f.next = t.tree_end(f.next);
+                continue;
+            }
+        }
+        records.push_back(record_of(t, in));
         if (t.is_group()) {
             size_t inner = f.next + 1, end = t.tree_end(f.next);
             f.next = end;
@@ -239,6 +363,7 @@ SfOutput publish(Owned* owned) {
             ++f.next;
         }
     }
+    if (repeats) number_kept_groups(records);
     return SfOutput{records.data(), records.size(), owned};
 }
 
@@ -266,7 +391,7 @@ SfOutput derive(const SfToken* input, size_t count) noexcept {
         } catch (...) {
             owned->stream = internal_error("unknown exception");
         }
-        return publish(owned);
+        return publish(owned, InputView{input, input ? count : 0});
     } catch (...) {
         delete owned;
         return last_resort();

@@ -15,12 +15,18 @@
 extern "C" {
 #endif
 
-enum SfKind { SF_IDENT = 0, SF_PUNCT = 1, SF_LITERAL = 2, SF_GROUP = 3, SF_TEXT = 4 };
+enum SfKind { SF_IDENT = 0, SF_PUNCT = 1, SF_LITERAL = 2, SF_GROUP = 3, SF_TEXT = 4, SF_REPEAT = 5 };
 /* SF_TEXT (output only): several whole token trees, all at the call site,
  * as Rust source text for the host to parse in one go; cheaper for rustc
- * than building each token, and the call site is the span parsing gives. */
-/* For SF_GROUP: 0 parenthesis, 1 brace, 2 bracket, 3 none.
- * For SF_PUNCT: 0 alone, 1 joint. */
+ * than building each token, and the call site is the span parsing gives.
+ * SF_REPEAT (output only): the same tree as an earlier group, which has
+ * flag bit 4 set ("kept"); `len` counts which kept group, from 0, in record
+ * order. No text, span 0. */
+/* For SF_GROUP: bits 0-1: 0 parenthesis, 1 brace, 2 bracket, 3 none; in
+ * the output, bit 2: kept for an SF_REPEAT.
+ * For SF_PUNCT: 0 alone, 1 joint.
+ * For SF_IDENT and SF_LITERAL: 0, or in the output 1: the same text as the
+ * input token its span id names, so the host may reuse that token. */
 typedef struct SfToken {
     uint8_t kind;
     uint8_t flag;

@@ -76,6 +76,7 @@ const PUNCT: u8 = 1;
 const LITERAL: u8 = 2;
 const GROUP: u8 = 3;
 const TEXT: u8 = 4;
+const REPEAT: u8 = 5;
 const DELIMITERS: [Delimiter; 4] = [
     Delimiter::Parenthesis,
     Delimiter::Brace,
@@ -121,7 +122,7 @@ impl Drop for Output {
 /// record its span, or the token itself where reusing it beats rebuilding
 /// (literals keep their exact form, `$crate` cannot be rebuilt).
 enum Kept {
-    Span(Span),
+    Span,
     Ident(Ident),
     Literal(Literal),
 }
@@ -130,8 +131,47 @@ enum Kept {
 struct Input {
     records: Vec<SfToken>,
     kept: Vec<Kept>,
+    spans: Vec<Span>,
     text: String,
     starts: Vec<usize>,
+}
+
+/// A group being rebuilt. Its trees are the end of `Trees::trees` from
+/// `trees` on, its streams parsed from SF_TEXT records (with the trees
+/// before them made a stream) the end of `Trees::pieces` from `pieces` on.
+struct Open {
+    end: usize,
+    delimiter: Delimiter,
+    span: Option<Span>,
+    trees: usize,
+    pieces: usize,
+    /// Its place in `Rebuilt::kept` if an SF_REPEAT names it.
+    slot: Option<usize>,
+}
+
+/// The trees of all open groups, innermost last, in two shared vectors.
+struct Trees {
+    trees: Vec<TokenTree>,
+    pieces: Vec<TokenStream>,
+}
+
+impl Trees {
+    /// Makes a stream of the trees and pieces from the given starts on.
+    fn take(&mut self, trees: usize, pieces: usize) -> TokenStream {
+        if self.pieces.len() == pieces {
+            return self.trees.drain(trees..).collect();
+        }
+        self.flush(trees);
+        self.pieces.drain(pieces..).collect()
+    }
+
+    /// Moves the trees from `trees` on into one piece.
+    fn flush(&mut self, trees: usize) {
+        if self.trees.len() > trees {
+            let stream: TokenStream = self.trees.drain(trees..).collect();
+            self.pieces.push(stream);
+        }
+    }
 }
 
 impl Input {
@@ -152,22 +192,23 @@ impl Input {
                 return Err("input has too many tokens".into());
             }
             let start = input.text.len();
-            let (kind, flag, kept) = match tree {
+            let (kind, flag, span, kept) = match tree {
                 TokenTree::Ident(ident) => {
                     let _ = write!(input.text, "{ident}");
-                    (IDENT, 0, Kept::Ident(ident))
+                    (IDENT, 0, ident.span(), Kept::Ident(ident))
                 }
                 TokenTree::Punct(punct) => {
                     input.text.push(punct.as_char());
                     (
                         PUNCT,
                         (punct.spacing() == Spacing::Joint) as u8,
-                        Kept::Span(punct.span()),
+                        punct.span(),
+                        Kept::Span,
                     )
                 }
                 TokenTree::Literal(literal) => {
                     let _ = write!(input.text, "{literal}");
-                    (LITERAL, 0, Kept::Literal(literal))
+                    (LITERAL, 0, literal.span(), Kept::Literal(literal))
                 }
                 TokenTree::Group(group) => {
                     let flag = DELIMITERS
@@ -175,20 +216,20 @@ impl Input {
                         .position(|d| *d == group.delimiter())
                         .unwrap_or(3) as u8;
                     stack.push((group.stream().into_iter(), input.records.len()));
-                    (GROUP, flag, Kept::Span(group.span()))
+                    (GROUP, flag, group.span(), Kept::Span)
                 }
             };
-            let span = input.records.len() as u32 + 1;
             let text_len = input.text.len() - start;
             input.records.push(SfToken {
                 kind,
                 flag,
-                span,
+                span: input.records.len() as u32 + 1,
                 len: 0,
                 text: std::ptr::null(),
                 text_len,
             });
             input.kept.push(kept);
+            input.spans.push(span);
             input.starts.push(start);
         }
         for (record, start) in input.records.iter_mut().zip(&input.starts) {
@@ -198,162 +239,190 @@ impl Input {
         Ok(input)
     }
 
+    /// The output stream from the core's records, checking each record.
+    ///
+    /// Written as plain loops over slices, with no closures or combinators:
+    /// cargo builds proc macros without optimisation, so every such helper
+    /// would be a real call per token.
     fn rebuild(&self, records: &[SfToken]) -> Result<TokenStream, String> {
-        // A group being built: the trees so far, and before them the
-        // streams parsed from SF_TEXT records and the trees they follow.
-        struct Open {
-            end: usize,
-            delimiter: Delimiter,
-            span: Span,
-            trees: Vec<TokenTree>,
-            pieces: Vec<TokenStream>,
-        }
-        impl Open {
-            fn new(end: usize, delimiter: Delimiter, span: Span) -> Open {
-                Open {
-                    end,
-                    delimiter,
-                    span,
-                    trees: Vec::new(),
-                    pieces: Vec::new(),
+        let spans: &[Span] = &self.spans;
+        let kept: &[Kept] = &self.kept;
+        let mut out = Trees {
+            trees: Vec::with_capacity(256),
+            pieces: Vec::new(),
+        };
+        // The groups an SF_REPEAT may name, once built.
+        let mut shared: Vec<Option<Group>> = Vec::new();
+        let mut stack: Vec<Open> = Vec::with_capacity(32);
+        let count = records.len();
+        let mut end = count; // of the innermost open group
+        let mut i = 0;
+        loop {
+            while end == i {
+                let Some(open) = stack.pop() else { break };
+                let mut group = Group::new(open.delimiter, out.take(open.trees, open.pieces));
+                if let Some(span) = open.span {
+                    group.set_span(span);
                 }
+                if let Some(slot) = open.slot {
+                    shared[slot] = Some(group.clone());
+                }
+                out.trees.push(TokenTree::Group(group));
+                end = match stack.last() {
+                    Some(outer) => outer.end,
+                    None => count,
+                };
             }
-            fn push_text(&mut self, stream: TokenStream) {
-                if !self.trees.is_empty() {
-                    self.pieces.push(self.trees.drain(..).collect());
-                }
-                self.pieces.push(stream);
+            if i == count {
+                break;
             }
-            fn into_stream(mut self) -> TokenStream {
-                if self.pieces.is_empty() {
-                    return self.trees.into_iter().collect();
-                }
-                if !self.trees.is_empty() {
-                    self.pieces.push(self.trees.into_iter().collect());
-                }
-                self.pieces.into_iter().collect()
+            let r = &records[i];
+            let id = r.span as usize;
+            if id > spans.len() {
+                return Err(format!("output token {i}: span id {id} out of range"));
             }
-        }
-        fn close(stack: &mut Vec<Open>, at: usize) {
-            while stack.len() > 1 && stack.last().is_some_and(|g| g.end == at) {
-                let open = stack.pop().unwrap();
-                let span = open.span;
-                let mut group = Group::new(open.delimiter, open.into_stream());
-                group.set_span(span);
-                stack.last_mut().unwrap().trees.push(group.into());
-            }
-        }
-        let mut stack = vec![Open::new(records.len(), Delimiter::None, Span::call_site())];
-        for (i, r) in records.iter().enumerate() {
-            close(&mut stack, i);
-            let span = self
-                .span(r.span)
-                .ok_or_else(|| format!("output token {i}: span id {} out of range", r.span))?;
-            let text =
-                output_text(r).ok_or_else(|| format!("output token {i}: text is not UTF-8"))?;
-            let tree: TokenTree = match (r.kind, r.flag) {
-                (IDENT, 0) => self
-                    .ident(r.span, text, span)
-                    .ok_or_else(|| format!("invalid identifier `{text}`"))?
-                    .into(),
-                (PUNCT, 0 | 1) => {
-                    let spacing = if r.flag == 1 {
-                        Spacing::Joint
-                    } else {
-                        Spacing::Alone
-                    };
-                    let mut punct = Punct::new(
-                        punct_char(text).ok_or_else(|| format!("invalid punctuation `{text}`"))?,
-                        spacing,
-                    );
-                    punct.set_span(span);
-                    punct.into()
-                }
-                (LITERAL, 0) => self
-                    .literal(r.span, text, span)
-                    .ok_or_else(|| format!("invalid literal `{text}`"))?
-                    .into(),
-                (GROUP, 0..=3) => {
-                    let end = i + 1 + r.len as usize;
-                    if end > stack.last().map_or(0, |g| g.end) {
+            // None: the call site, which new tokens have already.
+            let span = if id == 0 { None } else { Some(spans[id - 1]) };
+            let tree = match (r.kind, r.flag) {
+                (IDENT, 1) | (LITERAL, 1) => match (id, r.kind) {
+                    (0, _) => None,
+                    (_, IDENT) => match &kept[id - 1] {
+                        Kept::Ident(ident) => Some(TokenTree::Ident(ident.clone())),
+                        _ => None,
+                    },
+                    _ => match &kept[id - 1] {
+                        Kept::Literal(literal) => Some(TokenTree::Literal(literal.clone())),
+                        _ => None,
+                    },
+                },
+                (IDENT, 0) => match output_text(r) {
+                    Some(text) => new_ident(text, span),
+                    None => return Err(format!("output token {i}: text is not UTF-8")),
+                },
+                (PUNCT, 0 | 1) => match punct_char(record_bytes(r)) {
+                    Some(c) => {
+                        let spacing = if r.flag == 1 {
+                            Spacing::Joint
+                        } else {
+                            Spacing::Alone
+                        };
+                        let mut punct = Punct::new(c, spacing);
+                        if let Some(span) = span {
+                            punct.set_span(span);
+                        }
+                        Some(TokenTree::Punct(punct))
+                    }
+                    None => None,
+                },
+                (LITERAL, 0) => match output_text(r) {
+                    Some(text) => new_literal(text, span),
+                    None => return Err(format!("output token {i}: text is not UTF-8")),
+                },
+                (GROUP, 0..=7) => {
+                    let group_end = i + 1 + r.len as usize;
+                    if group_end > end {
                         return Err(format!(
                             "output token {i}: group length past its enclosing group"
                         ));
                     }
-                    stack.push(Open::new(end, DELIMITERS[r.flag as usize], span));
+                    let slot = if r.flag & 4 != 0 {
+                        shared.push(None);
+                        Some(shared.len() - 1)
+                    } else {
+                        None
+                    };
+                    stack.push(Open {
+                        end: group_end,
+                        delimiter: DELIMITERS[(r.flag & 3) as usize],
+                        span,
+                        trees: out.trees.len(),
+                        pieces: out.pieces.len(),
+                        slot,
+                    });
+                    end = group_end;
+                    i += 1;
                     continue;
                 }
                 (TEXT, 0) => {
+                    let Some(text) = output_text(r) else {
+                        return Err(format!("output token {i}: text is not UTF-8"));
+                    };
                     // The core prints these with its own lexer's rules, so
                     // they always lex; an error here is the core's fault.
-                    let stream = text
-                        .parse::<TokenStream>()
-                        .map_err(|_| format!("output token {i}: text does not lex"))?;
-                    stack.last_mut().unwrap().push_text(stream);
+                    let Ok(stream) = text.parse::<TokenStream>() else {
+                        return Err(format!("output token {i}: text does not lex"));
+                    };
+                    let trees = match stack.last() {
+                        Some(open) => open.trees,
+                        None => 0,
+                    };
+                    out.flush(trees);
+                    out.pieces.push(stream);
+                    i += 1;
                     continue;
                 }
+                (REPEAT, 0) => match shared.get(r.len as usize) {
+                    Some(Some(group)) => Some(TokenTree::Group(group.clone())),
+                    _ => return Err(format!("output token {i}: repeat of no finished group")),
+                },
                 (kind, flag) => {
                     return Err(format!("output token {i}: kind {kind} with flag {flag}"))
                 }
             };
-            stack.last_mut().unwrap().trees.push(tree);
-        }
-        close(&mut stack, records.len());
-        Ok(stack.pop().map(Open::into_stream).unwrap_or_default())
-    }
-
-    fn span(&self, id: u32) -> Option<Span> {
-        if id == 0 {
-            return Some(Span::call_site());
-        }
-        Some(match self.kept.get(id as usize - 1)? {
-            Kept::Span(span) => *span,
-            Kept::Ident(ident) => ident.span(),
-            Kept::Literal(literal) => literal.span(),
-        })
-    }
-
-    /// The input text of the record that span id `id` names.
-    fn text_of(&self, id: u32) -> &str {
-        let i = id as usize - 1;
-        &self.text[self.starts[i]..self.starts[i] + self.records[i].text_len]
-    }
-
-    fn ident(&self, id: u32, text: &str, span: Span) -> Option<Ident> {
-        if let Some(Kept::Ident(ident)) = self.kept.get((id as usize).wrapping_sub(1)) {
-            if self.text_of(id) == text {
-                return Some(ident.clone());
+            match tree {
+                Some(tree) => out.trees.push(tree),
+                None => return Err(format!("output token {i}: invalid token")),
             }
+            i += 1;
         }
-        match text.strip_prefix("r#") {
-            Some(name) if can_be_raw(name) => Some(Ident::new_raw(name, span)),
-            None if is_ident(text) => Some(Ident::new(text, span)),
-            _ => None,
-        }
-    }
-
-    fn literal(&self, id: u32, text: &str, span: Span) -> Option<Literal> {
-        if let Some(Kept::Literal(literal)) = self.kept.get((id as usize).wrapping_sub(1)) {
-            if self.text_of(id) == text {
-                return Some(literal.clone());
-            }
-        }
-        if !literal_shaped(text) {
-            return None;
-        }
-        let mut literal = text.parse::<Literal>().ok()?;
-        literal.set_span(span);
-        Some(literal)
+        Ok(out.take(0, 0))
     }
 }
 
-fn output_text(r: &SfToken) -> Option<&str> {
+/// An identifier (`r#` for raw), given a span unless at the call site; None
+/// where `Ident::new` would panic.
+fn new_ident(text: &str, span: Option<Span>) -> Option<TokenTree> {
+    let bytes = text.as_bytes();
+    let span = match span {
+        Some(span) => span,
+        None => Span::call_site(),
+    };
+    if bytes.len() >= 2 && bytes[0] == b'r' && bytes[1] == b'#' {
+        let name = &text[2..];
+        if can_be_raw(name) {
+            return Some(TokenTree::Ident(Ident::new_raw(name, span)));
+        }
+        return None;
+    }
+    if is_ident(text) {
+        return Some(TokenTree::Ident(Ident::new(text, span)));
+    }
+    None
+}
+
+/// A literal from its text; None where parsing it would fail.
+fn new_literal(text: &str, span: Option<Span>) -> Option<TokenTree> {
+    if !literal_shaped(text) {
+        return None;
+    }
+    let mut literal = text.parse::<Literal>().ok()?;
+    if let Some(span) = span {
+        literal.set_span(span);
+    }
+    Some(TokenTree::Literal(literal))
+}
+
+fn record_bytes(r: &SfToken) -> &[u8] {
     if r.text_len == 0 || r.text.is_null() {
-        return Some("");
+        return &[];
     }
     // SAFETY: the core's texts are (pointer, length) pairs valid until
     // stepforge_free.
-    std::str::from_utf8(unsafe { std::slice::from_raw_parts(r.text, r.text_len) }).ok()
+    unsafe { std::slice::from_raw_parts(r.text, r.text_len) }
+}
+
+fn output_text(r: &SfToken) -> Option<&str> {
+    std::str::from_utf8(record_bytes(r)).ok()
 }
 
 /// Whether `text` looks like one literal token: a number, or a quoted
@@ -399,22 +468,38 @@ fn literal_shaped(text: &str) -> bool {
 }
 
 /// `Punct::new` panics on any other character.
-fn punct_char(text: &str) -> Option<char> {
-    let mut chars = text.chars();
-    let c = chars
-        .next()
-        .filter(|c| "=<>!~+-*/%^&|@.,;:#$?'".contains(*c))?;
-    chars.next().is_none().then_some(c)
+fn punct_char(text: &[u8]) -> Option<char> {
+    if text.len() != 1 {
+        return None;
+    }
+    match text[0] {
+        c @ (b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/' | b'%' | b'^' | b'&'
+        | b'|' | b'@' | b'.' | b',' | b';' | b':' | b'#' | b'$' | b'?' | b'\'') => Some(c as char),
+        _ => None,
+    }
 }
 
 /// Whether `Ident::new` accepts `text` (it panics otherwise). ASCII is
 /// checked here; beyond it the core has applied Unicode's identifier rules
 /// (src/ffi.cpp), and the panic guard covers the rest.
 fn is_ident(text: &str) -> bool {
-    let mut chars = text.chars();
-    let start = |c: char| c == '_' || c.is_ascii_alphabetic() || !c.is_ascii();
-    let rest = |c: char| c == '_' || c.is_ascii_alphanumeric() || !c.is_ascii();
-    chars.next().is_some_and(start) && chars.all(rest)
+    let bytes = text.as_bytes();
+    if bytes.is_empty() {
+        return false;
+    }
+    let first = bytes[0];
+    if !(first == b'_' || first.is_ascii_alphabetic() || first >= 0x80) {
+        return false;
+    }
+    let mut k = 1;
+    while k < bytes.len() {
+        let c = bytes[k];
+        if !(c == b'_' || c.is_ascii_alphanumeric() || c >= 0x80) {
+            return false;
+        }
+        k += 1;
+    }
+    true
 }
 
 /// Whether `Ident::new_raw` accepts `name` (it panics otherwise).

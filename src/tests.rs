@@ -124,10 +124,10 @@ fn identifier_checks_match_what_proc_macro_accepts() {
     for bad in ["_", "crate", "self", "super", "Self", "", "1"] {
         assert!(!can_be_raw(bad), "{bad}");
     }
-    assert_eq!(punct_char("+"), Some('+'));
-    assert_eq!(punct_char("'"), Some('\''));
-    for bad in ["", "++", "a", "(", "\\"] {
-        assert_eq!(punct_char(bad), None, "{bad}");
+    assert_eq!(punct_char(b"+"), Some('+'));
+    assert_eq!(punct_char(b"'"), Some('\''));
+    for bad in [&b""[..], b"++", b"a", b"(", b"\\", "é".as_bytes()] {
+        assert_eq!(punct_char(bad), None, "{bad:?}");
     }
 }
 
@@ -149,4 +149,51 @@ fn literal_shape_rejects_text_that_would_not_lex() {
     for text in bad {
         assert!(!literal_shaped(text), "{text}");
     }
+}
+
+#[test]
+fn repeats_name_finished_groups_and_copies_match_their_input() {
+    // Several setters write the same tuple of field types and names, which
+    // the core sends once and then as repeats.
+    let words: [&[u8]; 14] = [
+        b"struct", b"S", b"a", b":", b"u8", b",", b"b", b":", b"u8", b",", b"c", b":", b"u8", b",",
+    ];
+    let mut records: Vec<SfToken> = Vec::new();
+    for (k, w) in words.iter().enumerate() {
+        let kind = if *w == b":" || *w == b"," {
+            PUNCT
+        } else {
+            IDENT
+        };
+        records.push(record(kind, 0, k as u32 + 1, 0, w));
+        if k == 1 {
+            records.push(record(GROUP, 1, 3, 12, b""));
+        }
+    }
+    for (k, r) in records.iter_mut().enumerate() {
+        r.span = k as u32 + 1;
+    }
+    let out = derive(&records);
+    let mut kept_ends = Vec::new(); // per kept group, the record index past it
+    let mut repeats = 0;
+    for (i, (kind, flag, span, len, text)) in out.iter().enumerate() {
+        assert!(!text.contains("internal error"), "{text}");
+        match *kind {
+            GROUP if flag & 4 != 0 => kept_ends.push(i + 1 + *len as usize),
+            REPEAT => {
+                let end = kept_ends.get(*len as usize);
+                assert!(
+                    end.is_some_and(|e| *e <= i),
+                    "record {i} names kept group {len} before it ends"
+                );
+                repeats += 1;
+            }
+            IDENT | LITERAL if *flag == 1 => {
+                let input = &records[*span as usize - 1];
+                assert_eq!(output_text(input), Some(text.as_str()), "record {i}");
+            }
+            _ => {}
+        }
+    }
+    assert!(repeats > 0, "no repeats in {out:?}");
 }

@@ -70,7 +70,7 @@ fn respan_trees(
                     return Ok(tree);
                 }
             }
-            let span = input.span(r.span).ok_or("span id out of range")?;
+            let span = span_of(input, r.span).ok_or("span id out of range")?;
             let kind = match &tree {
                 TokenTree::Ident(_) => IDENT,
                 TokenTree::Punct(_) => PUNCT,
@@ -94,6 +94,13 @@ fn respan_trees(
             })
         })
         .collect()
+}
+
+fn span_of(input: &Input, id: u32) -> Option<Span> {
+    if id == 0 {
+        return Some(Span::call_site());
+    }
+    input.spans.get(id as usize - 1).copied()
 }
 
 /// Token trees in a stream, groups' contents included (a group counts one).
@@ -153,6 +160,8 @@ pub fn measure(input: TokenStream) -> Result<(), String> {
         (respanned(false), respanned(true))
     };
     let tokens = count_tokens(&stream).max(1);
+    // Records with a user span: tokens inside SF_REPEAT records are not
+    // counted, so this is below the share of the output tokens.
     let user_spans = records.iter().filter(|r| r.span != 0).count();
     let per_token = |d: std::time::Duration| format!("{:.1}", d.as_nanos() as f64 / tokens as f64);
     // One line per struct, `key=value` words, for bench/transport.sh.
