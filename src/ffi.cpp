@@ -300,7 +300,7 @@ void number_kept_groups(std::vector<SfToken>& records) {
 SfOutput publish(Owned* owned, InputView in) {
     const std::vector<Token>& toks = owned->stream.toks;
     std::vector<SfToken>& records = owned->records;
-    records.reserve(toks.size());
+    records.reserve(toks.size() / 4);  // text runs and repeats leave about one record in five
     // user[i]: how many of the tokens before i carry a user span (or are an
     // invisible group, which text cannot express).
     std::vector<uint32_t> user(toks.size() + 1, 0);
