@@ -1,9 +1,13 @@
 // The whole expansion on any text: the result is generated items or only
-// compile errors, and expanding the same input twice gives the same output.
+// compile errors, expanding the same input twice gives the same output, and
+// the records the C ABI publishes (text runs, repeats, single tokens) decode
+// to exactly that output.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
+#include "src/ffi.h"
 #include "src/lib.h"
 #include "syntax/lexer.h"
 
@@ -14,6 +18,91 @@ bool only_compile_errors(const syntax::TokenStream& out) {
         if (i + 3 >= out.size() || !out.toks[i].is_ident("compile_error") || !out.toks[i + 1].is_punct('!') ||
             !out.toks[i + 2].is_group(syntax::Delimiter::Brace) || !out.toks[i + 3].is_literal())
             return false;
+    }
+    return true;
+}
+
+// The input as the host sends it (span id k names the k-th record).
+std::vector<SfToken> records_of(const syntax::TokenStream& ts) {
+    std::vector<SfToken> out;
+    for (size_t i = 0; i < ts.toks.size(); ++i) {
+        const syntax::Token& t = ts.toks[i];
+        uint8_t flag = t.is_group() ? static_cast<uint8_t>(t.delim) : t.joint() ? 1 : 0;
+        out.push_back(SfToken{static_cast<uint8_t>(t.kind), flag, t.span.id, t.len, t.text.data(), t.text.size()});
+    }
+    return out;
+}
+
+// Decodes published records the way the host does, aborting on any record
+// the host would reject.
+syntax::TokenStream decode(const SfOutput& out) {
+    syntax::TokenStream ts;
+    // Kept groups are numbered in record order, so by their headers; each
+    // is filled when it closes.
+    std::vector<syntax::TokenStream> kept;
+    std::vector<bool> complete;
+    struct Open {
+        size_t handle, records_end, slot;  // slot: its number if kept, else npos
+    };
+    constexpr size_t npos = static_cast<size_t>(-1);
+    std::vector<Open> open;
+    for (size_t i = 0; i <= out.count; ++i) {
+        while (!open.empty() && open.back().records_end == i) {
+            ts.close_group(open.back().handle);
+            if (size_t slot = open.back().slot; slot != npos) {
+                kept[slot].append(ts.toks.data() + open.back().handle, ts.toks.data() + ts.toks.size());
+                complete[slot] = true;
+            }
+            open.pop_back();
+        }
+        if (i == out.count) break;
+        const SfToken& r = out.tokens[i];
+        std::string_view text(r.text ? r.text : "", r.text_len);
+        syntax::Span span{r.span};
+        switch (r.kind) {
+        case SF_IDENT: ts.ident(text, span); break;
+        case SF_LITERAL: ts.literal(text, span); break;
+        case SF_PUNCT:
+            if (text.size() != 1) std::abort();
+            ts.punct(text[0], r.flag & 1 ? syntax::Spacing::Joint : syntax::Spacing::Alone, span);
+            break;
+        case SF_GROUP:
+            if (i + 1 + r.len > (open.empty() ? out.count : open.back().records_end)) std::abort();
+            open.push_back({ts.open_group(static_cast<syntax::Delimiter>(r.flag & 3), span), i + 1 + r.len,
+                            (r.flag & 4) ? kept.size() : npos});
+            if (r.flag & 4) {
+                kept.emplace_back();
+                complete.push_back(false);
+            }
+            break;
+        case SF_TEXT: {
+            auto lexed = syntax::lex(text);
+            if (!lexed) std::abort();
+            ts.append(*lexed);
+            break;
+        }
+        case SF_REPEAT:
+            if (r.len >= kept.size() || !complete[r.len]) std::abort();  // names a group not yet complete
+            ts.append(kept[r.len]);
+            break;
+        default: std::abort();
+        }
+    }
+    return ts;
+}
+
+// Token by token; the spacing of a punctuation mark only where the next
+// token is one too (text runs end before a joint mark, and before
+// anything else rustc's lexer makes every mark alone).
+bool same_stream(const syntax::TokenStream& a, const syntax::TokenStream& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const syntax::Token &x = a.toks[i], &y = b.toks[i];
+        if (x.kind != y.kind || x.text != y.text || x.span.id != y.span.id || x.len != y.len ||
+            (x.is_group() && x.delim != y.delim))
+            return false;
+        bool next_punct = i + 1 < a.size() && a.toks[i + 1].is_punct();
+        if (x.is_punct() && next_punct && x.spacing != y.spacing) return false;
     }
     return true;
 }
@@ -31,5 +120,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool error_answer = !a.empty() && a.toks[0].is_ident("compile_error");
     if (error_answer && !only_compile_errors(a)) std::abort();
     if (!error_answer && !a.empty() && !a.toks[0].is_ident("impl")) std::abort();
+
+    // Through the C ABI, each input token with its own span, as the host
+    // sends them; the same expansion with those spans is what must arrive.
+    syntax::TokenStream spanned = *ts;
+    for (size_t i = 0; i < spanned.size(); ++i) spanned.toks[i].span = syntax::Span{static_cast<uint32_t>(i + 1)};
+    syntax::TokenStream expected = stepforge::derive_stepforge(spanned);
+    std::vector<SfToken> input = records_of(spanned);
+    SfOutput out = stepforge_derive(input.data(), input.size());
+    syntax::TokenStream published = decode(out);
+    stepforge_free(out);
+    // The ABI also checks every output token; an internal error answer is
+    // only right when the expansion fails that check.
+    if (!same_stream(published, expected) && !(published.size() > 0 && published.toks[0].is_ident("compile_error")))
+        std::abort();
     return 0;
 }

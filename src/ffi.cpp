@@ -326,16 +326,20 @@ SfOutput publish(Owned* owned, InputView in) {
             stack.pop_back();
             continue;
         }
-        // The run of call-site trees from here; a joint punctuation mark at
-        // its end stays out, as its spacing leans on the token after it.
-        size_t run_end = f.next, last = f.next;
+        // The run of call-site trees from here; the joint punctuation marks
+        // at its end stay out, as their spacing leans on the token after
+        // them (text would end them alone: `<&` before a user's `'a`).
+        size_t run_end = f.next, joint_tail = npos;
         for (size_t j = f.next; j < f.end; j = toks[j].tree_end(j)) {
             size_t e = toks[j].tree_end(j);
             if (user[e] != user[j]) break;
-            last = j;
+            if (!(toks[j].is_punct() && toks[j].joint()))
+                joint_tail = npos;
+            else if (joint_tail == npos)
+                joint_tail = j;
             run_end = e;
         }
-        if (run_end > f.next && toks[last].is_punct() && toks[last].joint()) run_end = last;
+        if (joint_tail != npos) run_end = joint_tail;
         if (run_end - f.next >= kMinTextRun) {
             owned->texts.push_back(syntax::to_text(&toks[f.next], &toks[run_end]));
             const std::string& text = owned->texts.back();
