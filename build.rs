@@ -38,7 +38,9 @@ fn main() {
     check_compiler(&cxx);
     let sanitize = env::var("STEPFORGE_SANITIZE").is_ok_and(|v| v == "1");
     // -O1: as fast a core as -O2 here, at two thirds of the compile time.
-    let mut flags: Vec<String> = ["-std=c++17", "-O1", "-fPIC", "-DNDEBUG"]
+    // -pipe: the assembler reads the compiler's output as it comes, instead
+    // of a temporary file after it (g++ and clang alike).
+    let mut flags: Vec<String> = ["-std=c++17", "-O1", "-fPIC", "-DNDEBUG", "-pipe"]
         .map(String::from)
         .to_vec();
     if sanitize {
