@@ -1,6 +1,6 @@
 //! Compiles the C++ core (`syntax/*.cpp`, `src/*.cpp`) into a static library
-//! for the proc macro, with the system C++ compiler and `ar`, one thread per
-//! job cargo grants. The core is optimised in every profile: it runs inside
+//! for the proc macro, with the system C++ compiler and `ar`, one compiler
+//! per job cargo grants. The core is optimised in every profile: it runs inside
 //! rustc in every build of every crate that uses the derive.
 //!
 //! Every user compiles the core in every clean build, so the sources are
@@ -11,9 +11,7 @@ use std::env;
 use std::ffi::OsString;
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{exit, Command};
-use std::sync::atomic::{AtomicUsize, Ordering};
-use std::thread;
+use std::process::{exit, Command, Stdio};
 
 fn main() {
     let root = PathBuf::from(env_var("CARGO_MANIFEST_DIR"));
@@ -40,7 +38,9 @@ fn main() {
     check_compiler(&cxx);
     let sanitize = env::var("STEPFORGE_SANITIZE").is_ok_and(|v| v == "1");
     // -O1: as fast a core as -O2 here, at two thirds of the compile time.
-    let mut flags: Vec<String> = ["-std=c++17", "-O1", "-fPIC", "-DNDEBUG"]
+    // -pipe: the assembler reads the compiler's output as it comes, instead
+    // of a temporary file after it (g++ and clang alike).
+    let mut flags: Vec<String> = ["-std=c++17", "-O1", "-fPIC", "-DNDEBUG", "-pipe"]
         .map(String::from)
         .to_vec();
     if sanitize {
@@ -57,7 +57,7 @@ fn main() {
         .ok()
         .and_then(|n| n.parse::<usize>().ok())
         .unwrap_or(1);
-    let units = unity_files(&sources, jobs.clamp(1, 4), &out);
+    let units = unity_files(&sources, jobs.clamp(1, 4), &root, &out);
     let objects = compile_all(&cxx, &flags, &units, &out, &root, jobs);
     archive(&out.join("libstepforge_core.a"), &objects);
 
@@ -102,44 +102,152 @@ fn link_sanitizer_runtime(cxx: &[OsString]) {
     println!("cargo:rustc-link-lib=static:+whole-archive=ubsan");
 }
 
-/// Splits the sources into `count` unity files of about equal size (the
-/// largest sources first, each to the lightest file), written to `out` only
-/// when their text changes, so that fresh objects stay fresh.
-fn unity_files(sources: &[PathBuf], count: usize, out: &Path) -> Vec<PathBuf> {
-    let mut sized: Vec<(u64, &PathBuf)> = sources
-        .iter()
-        .map(|p| (fs::metadata(p).map(|m| m.len()).unwrap_or(0), p))
-        .collect();
-    sized.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
-    let count = count.min(sized.len()).max(1);
-    let mut groups: Vec<(u64, Vec<&PathBuf>)> = vec![(0, Vec::new()); count];
-    for (size, path) in sized {
-        let lightest = groups
-            .iter_mut()
-            .min_by_key(|g| g.0)
-            .expect("at least one group");
-        lightest.0 += size;
-        lightest.1.push(path);
+/// What the compiler spends on each source inside a unity file, in units of
+/// 10^8 instructions (g++ 12, -O1): the unity file of the source's directory
+/// with and without it. Cost is far from size: ast.cpp, all defaulted special
+/// members, costs as much as expr.cpp at a seventh of its size. A source that
+/// is not listed is estimated from its size (see `cost`); a stale entry only
+/// makes the split less even.
+const COSTS: [(&str, u64); 28] = [
+    ("syntax/ast.cpp", 34),
+    ("syntax/error.cpp", 1),
+    ("syntax/expr.cpp", 37),
+    ("syntax/generics.cpp", 9),
+    ("syntax/item.cpp", 12),
+    ("syntax/lexer.cpp", 16),
+    ("syntax/literal.cpp", 8),
+    ("syntax/parser.cpp", 5),
+    ("syntax/pat.cpp", 11),
+    ("syntax/path.cpp", 12),
+    ("syntax/print.cpp", 6),
+    ("syntax/print_expr.cpp", 2),
+    ("syntax/quote.cpp", 5),
+    ("syntax/token.cpp", 6),
+    ("syntax/type.cpp", 12),
+    ("syntax/unicode.cpp", 3),
+    ("src/ffi.cpp", 14),
+    ("src/field_info.cpp", 3),
+    ("src/field_options.cpp", 6),
+    ("src/gen_build.cpp", 8),
+    ("src/gen_builder.cpp", 10),
+    ("src/gen_helper_trait.cpp", 1),
+    ("src/gen_missing_field.cpp", 2),
+    ("src/gen_setter.cpp", 6),
+    ("src/lib.cpp", 3),
+    ("src/setter_options.cpp", 4),
+    ("src/struct_info.cpp", 10),
+    ("src/util.cpp", 8),
+];
+/// Paid once per unity file: the standard and project headers.
+const UNIT_COST: u64 = 28;
+/// Paid once per unity file holding a `syntax` source: the templates the
+/// parser's sources share (a `src` source adds next to nothing).
+const SYNTAX_UNIT_COST: u64 = 6;
+
+fn cost(rel: &str, path: &Path) -> u64 {
+    match COSTS.iter().find(|(name, _)| *name == rel) {
+        Some((_, c)) => *c,
+        // About the average cost per byte of the listed sources.
+        None => fs::metadata(path)
+            .map(|m| m.len() / 800)
+            .unwrap_or(0)
+            .max(1),
     }
-    groups
-        .into_iter()
-        .enumerate()
-        .map(|(i, (_, mut paths))| {
-            paths.sort();
-            let text: String = paths
-                .iter()
-                .map(|p| format!("#include \"{}\"\n", p.display()))
-                .collect();
-            let unit = out.join(format!("unity_{i}.cpp"));
-            if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
-                fs::write(&unit, text)
-                    .unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", unit.display())));
-            }
-            unit
-        })
-        .collect()
 }
 
+/// Splits the sources into `count` unity files of about equal compile cost
+/// and writes them to `out`, each only when its text changes, so that fresh
+/// objects stay fresh.
+///
+/// Sources of one directory share templates, each instantiated once per
+/// unity file, so the split starts from one file per directory and then moves
+/// single sources from the costliest unity file to the cheapest while that
+/// lowers the costliest. (Nothing is sorted: every sort instantiated adds to
+/// the build script's own compile, the first step of every clean build.)
+fn unity_files(sources: &[PathBuf], count: usize, root: &Path, out: &Path) -> Vec<PathBuf> {
+    let count = count.min(sources.len()).max(1);
+    let info: Vec<(u64, bool)> = sources
+        .iter()
+        .map(|path| {
+            let rel = path
+                .strip_prefix(root)
+                .unwrap_or(path)
+                .to_string_lossy()
+                .replace('\\', "/");
+            (cost(&rel, path), rel.starts_with("syntax/"))
+        })
+        .collect();
+    let mut unit_of: Vec<usize> = info
+        .iter()
+        .map(|(_, syntax)| usize::from(count > 1 && !syntax))
+        .collect();
+    let estimate = |unit_of: &[usize], unit: usize| {
+        let (mut body, mut used, mut syntax) = (0, false, false);
+        for ((cost, in_syntax), _) in info.iter().zip(unit_of).filter(|(_, u)| **u == unit) {
+            body += cost;
+            used = true;
+            syntax |= in_syntax;
+        }
+        match (used, syntax) {
+            (false, _) => 0,
+            (true, false) => UNIT_COST + body,
+            (true, true) => UNIT_COST + SYNTAX_UNIT_COST + body,
+        }
+    };
+    // Every move lowers the costliest unit's cost, so this ends; the bound
+    // is only a guard.
+    for _ in 0..sources.len() * count {
+        let costs: Vec<u64> = (0..count).map(|u| estimate(&unit_of, u)).collect();
+        let (mut heavy, mut light) = (0, 0);
+        for u in 0..count {
+            if costs[u] > costs[heavy] {
+                heavy = u;
+            }
+            if costs[u] < costs[light] {
+                light = u;
+            }
+        }
+        let mut best: Option<(u64, usize)> = None;
+        for i in 0..sources.len() {
+            if unit_of[i] != heavy || heavy == light {
+                continue;
+            }
+            unit_of[i] = light;
+            let worst = estimate(&unit_of, heavy).max(estimate(&unit_of, light));
+            unit_of[i] = heavy;
+            if worst < best.map_or(costs[heavy], |b| b.0) {
+                best = Some((worst, i));
+            }
+        }
+        match best {
+            Some((_, i)) => unit_of[i] = light,
+            None => break,
+        }
+    }
+    let mut units = Vec::new();
+    for u in 0..count {
+        let text: String = sources
+            .iter()
+            .zip(&unit_of)
+            .filter(|(_, unit)| **unit == u)
+            .map(|(p, _)| format!("#include \"{}\"\n", p.display()))
+            .collect();
+        if text.is_empty() {
+            continue;
+        }
+        let unit = out.join(format!("unity_{}.cpp", units.len()));
+        if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
+            fs::write(&unit, text)
+                .unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", unit.display())));
+        }
+        units.push(unit);
+    }
+    units
+}
+
+/// Compiles the unity files, `jobs` compilers at a time (child processes,
+/// not threads: a smaller build script, which is compiled first in every
+/// clean build).
 fn compile_all(
     cxx: &[OsString],
     flags: &[String],
@@ -152,63 +260,61 @@ fn compile_all(
         .iter()
         .map(|src| out.join(object_name(src, root)))
         .collect();
-    let next = AtomicUsize::new(0);
-    let failures: Vec<String> = thread::scope(|s| {
-        let workers: Vec<_> = (0..jobs.clamp(1, sources.len().max(1)))
-            .map(|_| {
-                s.spawn(|| {
-                    let mut failed = Vec::new();
-                    loop {
-                        let i = next.fetch_add(1, Ordering::Relaxed);
-                        if i >= sources.len() {
-                            return failed;
-                        }
-                        if let Err(e) = compile(cxx, flags, &sources[i], &objects[i]) {
-                            failed.push(e);
-                        }
-                    }
-                })
+    let command_line = format!("{cxx:?} {flags:?}");
+    let mut failures = Vec::new();
+    let pending: Vec<(&PathBuf, &PathBuf)> = sources
+        .iter()
+        .zip(&objects)
+        .filter(|(_, obj)| {
+            !fresh(
+                obj,
+                &obj.with_extension("d"),
+                &obj.with_extension("flags"),
+                &command_line,
+            )
+        })
+        .collect();
+    for batch in pending.chunks(jobs.max(1)) {
+        let running: Vec<_> = batch
+            .iter()
+            .map(|(src, obj)| {
+                let mut cmd = command(cxx);
+                cmd.args(flags)
+                    .arg("-MMD")
+                    .arg("-MF")
+                    .arg(obj.with_extension("d"))
+                    .arg("-c")
+                    .arg(src)
+                    .arg("-o")
+                    .arg(obj)
+                    .stdout(Stdio::null())
+                    .stderr(Stdio::piped());
+                let child = cmd.spawn();
+                (cmd, child, obj)
             })
             .collect();
-        workers
-            .into_iter()
-            .flat_map(|w| {
-                w.join()
-                    .unwrap_or_else(|_| vec!["a compile thread panicked".into()])
-            })
-            .collect()
-    });
+        // Waiting in turn cannot deadlock: a child whose error pipe is full
+        // waits for its turn, the others run on.
+        for (cmd, child, obj) in running {
+            let stamp = obj.with_extension("flags");
+            match child.and_then(|c| c.wait_with_output()) {
+                Ok(o) if o.status.success() => {
+                    if let Err(e) = fs::write(&stamp, &command_line) {
+                        failures.push(format!("cannot write {}: {e}", stamp.display()));
+                    }
+                }
+                Ok(o) => failures.push(format!(
+                    "{cmd:?} failed:\n{}",
+                    String::from_utf8_lossy(&o.stderr)
+                )),
+                Err(e) => failures.push(format!("{cmd:?} could not run: {e}")),
+            }
+        }
+    }
     if !failures.is_empty() {
         fail(&failures.join("\n"));
     }
     objects
-}
-
-fn compile(cxx: &[OsString], flags: &[String], src: &Path, obj: &Path) -> Result<(), String> {
-    let deps = obj.with_extension("d");
-    let stamp = obj.with_extension("flags");
-    let command_line = format!("{cxx:?} {flags:?}");
-    if fresh(obj, &deps, &stamp, &command_line) {
-        return Ok(());
-    }
-    let mut cmd = command(cxx);
-    cmd.args(flags)
-        .arg("-MMD")
-        .arg("-MF")
-        .arg(&deps)
-        .arg("-c")
-        .arg(src)
-        .arg("-o")
-        .arg(obj);
-    match cmd.output() {
-        Ok(o) if o.status.success() => fs::write(&stamp, command_line)
-            .map_err(|e| format!("cannot write {}: {e}", stamp.display())),
-        Ok(o) => Err(format!(
-            "{cmd:?} failed:\n{}",
-            String::from_utf8_lossy(&o.stderr)
-        )),
-        Err(e) => Err(format!("{cmd:?} could not run: {e}")),
-    }
 }
 
 /// Whether `obj` was built with the same command line and is newer than
@@ -315,8 +421,12 @@ fn object_name(src: &Path, root: &Path) -> String {
 fn list(dir: &Path) -> Vec<PathBuf> {
     let entries =
         fs::read_dir(dir).unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", dir.display())));
-    let mut paths: Vec<PathBuf> = entries.filter_map(|e| e.ok().map(|e| e.path())).collect();
-    paths.sort();
+    // In name order, for the same unity files on every machine.
+    let mut paths: Vec<PathBuf> = Vec::new();
+    for path in entries.filter_map(|e| e.ok().map(|e| e.path())) {
+        let at = paths.partition_point(|p| *p < path);
+        paths.insert(at, path);
+    }
     paths
 }
 
