@@ -37,7 +37,7 @@ Result<Transform> parse_transform_closure(Span span, const Expr& expression) {
             return spanned_error(param.tokens, "Transform closure must explicitly declare types");
         t.params.emplace_back(param.sub.front(), *param.ty);
     }
-    t.body = expression.sub.front();
+    t.body = Expr(expression.sub.front());  // nodes copy by construction only
     t.span = span;
     return t;
 }

@@ -28,7 +28,7 @@ struct Tokens {
     Tokens();
     Tokens(const Tokens&);
     Tokens(Tokens&&) noexcept;
-    Tokens& operator=(const Tokens&);
+    Tokens& operator=(const Tokens&) = delete;
     Tokens& operator=(Tokens&&) noexcept;
     ~Tokens();
 
@@ -113,7 +113,7 @@ struct GenericArgument {
     GenericArgument();
     GenericArgument(const GenericArgument&);
     GenericArgument(GenericArgument&&) noexcept;
-    GenericArgument& operator=(const GenericArgument&);
+    GenericArgument& operator=(const GenericArgument&) = delete;
     GenericArgument& operator=(GenericArgument&&) noexcept;
     ~GenericArgument();
     GenericArgKind kind = GenericArgKind::Type;
@@ -127,7 +127,7 @@ struct AngleArgs {
     AngleArgs();
     AngleArgs(const AngleArgs&);
     AngleArgs(AngleArgs&&) noexcept;
-    AngleArgs& operator=(const AngleArgs&);
+    AngleArgs& operator=(const AngleArgs&) = delete;
     AngleArgs& operator=(AngleArgs&&) noexcept;
     ~AngleArgs();
     std::optional<Span> colon2;  // `::<` turbofish form
@@ -144,7 +144,7 @@ struct PathSegment {
     PathSegment();
     PathSegment(const PathSegment&);
     PathSegment(PathSegment&&) noexcept;
-    PathSegment& operator=(const PathSegment&);
+    PathSegment& operator=(const PathSegment&) = delete;
     PathSegment& operator=(PathSegment&&) noexcept;
     ~PathSegment();
     Ident ident;
@@ -159,7 +159,7 @@ struct Path {
     Path();
     Path(const Path&);
     Path(Path&&) noexcept;
-    Path& operator=(const Path&);
+    Path& operator=(const Path&) = delete;
     Path& operator=(Path&&) noexcept;
     ~Path();
     std::optional<Span> leading_colon;
@@ -175,7 +175,7 @@ struct QSelf {
     QSelf();
     QSelf(const QSelf&);
     QSelf(QSelf&&) noexcept;
-    QSelf& operator=(const QSelf&);
+    QSelf& operator=(const QSelf&) = delete;
     QSelf& operator=(QSelf&&) noexcept;
     ~QSelf();
     Box<Type> ty;
@@ -196,7 +196,7 @@ struct Type {
     Type();
     Type(const Type&);
     Type(Type&&) noexcept;
-    Type& operator=(const Type&);
+    Type& operator=(const Type&) = delete;
     Type& operator=(Type&&) noexcept;
     ~Type();
     TypeKind kind = TypeKind::Tuple;
@@ -222,7 +222,7 @@ struct Pat {
     Pat();
     Pat(const Pat&);
     Pat(Pat&&) noexcept;
-    Pat& operator=(const Pat&);
+    Pat& operator=(const Pat&) = delete;
     Pat& operator=(Pat&&) noexcept;
     ~Pat();
     PatKind kind = PatKind::Wild;
@@ -251,7 +251,7 @@ struct Expr {
     Expr();
     Expr(const Expr&);
     Expr(Expr&&) noexcept;
-    Expr& operator=(const Expr&);
+    Expr& operator=(const Expr&) = delete;
     Expr& operator=(Expr&&) noexcept;
     ~Expr();
     ExprKind kind = ExprKind::Path;
@@ -284,7 +284,7 @@ struct GenericParam {
     GenericParam();
     GenericParam(const GenericParam&);
     GenericParam(GenericParam&&) noexcept;
-    GenericParam& operator=(const GenericParam&);
+    GenericParam& operator=(const GenericParam&) = delete;
     GenericParam& operator=(GenericParam&&) noexcept;
     ~GenericParam();
     GenericParamKind kind = GenericParamKind::Type;
@@ -308,7 +308,7 @@ struct WhereClause {
     WhereClause();
     WhereClause(const WhereClause&);
     WhereClause(WhereClause&&) noexcept;
-    WhereClause& operator=(const WhereClause&);
+    WhereClause& operator=(const WhereClause&) = delete;
     WhereClause& operator=(WhereClause&&) noexcept;
     ~WhereClause();
     Span where_kw;
@@ -321,7 +321,7 @@ struct Generics {
     Generics();
     Generics(const Generics&);
     Generics(Generics&&) noexcept;
-    Generics& operator=(const Generics&);
+    Generics& operator=(const Generics&) = delete;
     Generics& operator=(Generics&&) noexcept;
     ~Generics();
     std::optional<Span> lt;
@@ -344,7 +344,7 @@ struct Attribute {
     Attribute();
     Attribute(const Attribute&);
     Attribute(Attribute&&) noexcept;
-    Attribute& operator=(const Attribute&);
+    Attribute& operator=(const Attribute&) = delete;
     Attribute& operator=(Attribute&&) noexcept;
     ~Attribute();
     Span pound;
@@ -368,7 +368,7 @@ struct Field {
     Field();
     Field(const Field&);
     Field(Field&&) noexcept;
-    Field& operator=(const Field&);
+    Field& operator=(const Field&) = delete;
     Field& operator=(Field&&) noexcept;
     ~Field();
     std::vector<Attribute> attrs;
@@ -387,7 +387,7 @@ struct Fields {
     Fields();
     Fields(const Fields&);
     Fields(Fields&&) noexcept;
-    Fields& operator=(const Fields&);
+    Fields& operator=(const Fields&) = delete;
     Fields& operator=(Fields&&) noexcept;
     ~Fields();
     FieldsKind kind = FieldsKind::Unit;
@@ -401,7 +401,7 @@ struct Variant {
     Variant();
     Variant(const Variant&);
     Variant(Variant&&) noexcept;
-    Variant& operator=(const Variant&);
+    Variant& operator=(const Variant&) = delete;
     Variant& operator=(Variant&&) noexcept;
     ~Variant();
     std::vector<Attribute> attrs;
@@ -419,7 +419,7 @@ struct DeriveInput {
     DeriveInput();
     DeriveInput(const DeriveInput&);
     DeriveInput(DeriveInput&&) noexcept;
-    DeriveInput& operator=(const DeriveInput&);
+    DeriveInput& operator=(const DeriveInput&) = delete;
     DeriveInput& operator=(DeriveInput&&) noexcept;
     ~DeriveInput();
     std::vector<Attribute> attrs;
