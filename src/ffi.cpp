@@ -145,24 +145,13 @@ bool one_literal(std::string_view text) {
     return toks.size() == 1 && toks[0].is_literal() && toks[0].text == text;
 }
 
-// An ASCII identifier (not raw) needs no Unicode tables; most of the
-// derive's are.
-bool is_ascii_ident(std::string_view s) {
-    if (s.empty()) return false;
-    auto word = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-    if (!word(s[0])) return false;
-    for (size_t k = 1; k < s.size(); ++k)
-        if (!word(s[k]) && !(s[k] >= '0' && s[k] <= '9')) return false;
-    return true;
-}
-
 // The host rebuilds every token with rustc's constructors, which panic on
 // text that is not one valid token (and, for literals, report it first):
 // the derive's output is checked here, with the lexer's exact rules.
 std::string check_output(const TokenStream& out) {
     for (const Token& t : out.toks) {
         bool ok = t.is_group() || (t.is_punct() && t.text.size() == 1 && is_punct_char(t.text[0])) ||
-                  (t.is_ident() && (is_ascii_ident(std::string_view(t.text.data(), t.text.size())) || syntax::is_valid_ident(t.text) || t.text == "$crate")) ||
+                  (t.is_ident() && (syntax::is_valid_ident(t.text) || t.text == "$crate")) ||
                   (t.is_literal() && one_literal(t.text));
         if (!ok) {
             std::string what = "the expansion holds an invalid token `";
@@ -300,7 +289,8 @@ void number_kept_groups(std::vector<SfToken>& records) {
 SfOutput publish(Owned* owned, InputView in) {
     const std::vector<Token>& toks = owned->stream.toks;
     std::vector<SfToken>& records = owned->records;
-    records.reserve(toks.size() / 4);  // text runs and repeats leave about one record in five
+    // Text runs and repeats leave about one record for every five tokens.
+    records.reserve(toks.size() / 4);
     // user[i]: how many of the tokens before i carry a user span (or are an
     // invisible group, which text cannot express).
     std::vector<uint32_t> user(toks.size() + 1, 0);
