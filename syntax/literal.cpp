@@ -207,7 +207,6 @@ namespace {
 
 using lit::is_digit;
 
-// An identifier in Rust's sense (no `r#`): XID rules, not empty.
 // ASCII classes of identifier bytes: 1 may start an identifier, 2 may
 // continue one.
 constexpr std::array<uint8_t, 128> kAsciiIdent = [] {
@@ -218,6 +217,7 @@ constexpr std::array<uint8_t, 128> kAsciiIdent = [] {
     return t;
 }();
 
+// An identifier in Rust's sense (no `r#`): XID rules, not empty.
 bool is_plain_ident(std::string_view s) {
     if (s.empty()) return false;
     // ASCII bytes are classified in place: every identifier of an expansion

@@ -1,6 +1,7 @@
 #include "token.h"
 
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 
 namespace syntax {
@@ -28,10 +29,13 @@ TokenStream& TokenStream::operator=(TokenStream&&) noexcept = default;
 TokenStream::~TokenStream() = default;
 
 // Tokens are built in place: these are the hottest paths of an expansion.
+// `text` may view a token of this very stream, which growing the vector
+// would free: it is copied first.
 void TokenStream::ident(std::string_view text, Span span) {
+    TokenText copy(text);
     Token& t = toks.emplace_back();
     t.span = span;
-    t.text = text;
+    t.text = std::move(copy);
 }
 
 void TokenStream::punct(char c, Spacing spacing, Span span) {
@@ -48,10 +52,11 @@ void TokenStream::puncts(std::string_view chars, Span span) {
 }
 
 void TokenStream::literal(std::string_view text, Span span) {
+    TokenText copy(text);  // as in ident()
     Token& t = toks.emplace_back();
     t.kind = TokenKind::Literal;
     t.span = span;
-    t.text = text;
+    t.text = std::move(copy);
 }
 
 void TokenStream::string_literal(std::string_view value, Span span) { literal(quote_string(value), span); }
@@ -71,9 +76,19 @@ size_t TokenStream::open_group(Delimiter d, Span span) {
 
 void TokenStream::close_group(size_t handle) { toks[handle].len = static_cast<uint32_t>(toks.size() - handle - 1); }
 
-void TokenStream::append(const TokenStream& other) { toks.insert(toks.end(), other.toks.begin(), other.toks.end()); }
+void TokenStream::append(const TokenStream& other) { append(other.toks.data(), other.toks.data() + other.toks.size()); }
 
-void TokenStream::append(const Token* begin, const Token* end) { toks.insert(toks.end(), begin, end); }
+void TokenStream::append(const Token* begin, const Token* end) {
+    // A range of this stream's own tokens would be freed by the growth it
+    // causes: copy it out first.
+    std::less<const Token*> before;  // a total order, also across unrelated arrays
+    if (!toks.empty() && !before(begin, toks.data()) && before(begin, toks.data() + toks.size())) {
+        std::vector<Token> own(begin, end);
+        toks.insert(toks.end(), own.begin(), own.end());
+        return;
+    }
+    toks.insert(toks.end(), begin, end);
+}
 
 void TokenStream::group(Delimiter d, const TokenStream& inner, Span span) {
     size_t h = open_group(d, span);

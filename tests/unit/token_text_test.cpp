@@ -62,4 +62,22 @@ TEST(TokenText, TokensStayCompactAndVectorsOfThemCopyDeeply) {
     EXPECT_TRUE(copy[2].text.empty());
 }
 
+// Growing a stream moves its tokens: building from the stream's own text or
+// tokens must copy them before (ASan reports the read otherwise).
+TEST(TokenText, StreamsBuiltFromTheirOwnTokens) {
+    for (const std::string& s : kTexts) {
+        if (s.empty()) continue;
+        SCOPED_TRACE(s.size());
+        syntax::TokenStream ts;
+        ts.ident(s);
+        ts.toks.shrink_to_fit();
+        ts.ident(ts.toks[0].text);
+        ts.literal(ts.toks[0].text);
+        ts.append(ts);
+        ts.append(ts.toks.data() + 1, ts.toks.data() + 3);
+        ASSERT_EQ(ts.size(), 8u);
+        for (const syntax::Token& t : ts.toks) EXPECT_EQ(t.text.view(), s);
+    }
+}
+
 }  // namespace
