@@ -104,38 +104,39 @@ fn link_sanitizer_runtime(cxx: &[OsString]) {
 
 /// What the compiler spends on each source inside a unity file, in units of
 /// 10^8 instructions (g++ 12, -O1): the unity file of the source's directory
-/// with and without it. Cost is far from size: ast.cpp, all defaulted special
-/// members, costs as much as expr.cpp at a seventh of its size. A source that
-/// is not listed is estimated from its size (see `cost`); a stale entry only
+/// with and without it, as `bench/unity_costs.sh` measures and prints it.
+/// Cost is far from size: ast.cpp, all defaulted special members, costs more
+/// than half of what expr.cpp does at a seventh of its size. A source that is
+/// not listed is estimated from its size (see `cost`); a stale entry only
 /// makes the split less even.
 const COSTS: [(&str, u64); 28] = [
-    ("syntax/ast.cpp", 34),
-    ("syntax/error.cpp", 1),
-    ("syntax/expr.cpp", 37),
-    ("syntax/generics.cpp", 9),
-    ("syntax/item.cpp", 12),
-    ("syntax/lexer.cpp", 16),
-    ("syntax/literal.cpp", 8),
+    ("syntax/ast.cpp", 20),
+    ("syntax/error.cpp", 4),
+    ("syntax/expr.cpp", 36),
+    ("syntax/generics.cpp", 8),
+    ("syntax/item.cpp", 11),
+    ("syntax/lexer.cpp", 17),
+    ("syntax/literal.cpp", 9),
     ("syntax/parser.cpp", 5),
     ("syntax/pat.cpp", 11),
     ("syntax/path.cpp", 12),
     ("syntax/print.cpp", 6),
-    ("syntax/print_expr.cpp", 2),
+    ("syntax/print_expr.cpp", 3),
     ("syntax/quote.cpp", 5),
-    ("syntax/token.cpp", 6),
+    ("syntax/token.cpp", 11),
     ("syntax/type.cpp", 12),
     ("syntax/unicode.cpp", 3),
-    ("src/ffi.cpp", 14),
-    ("src/field_info.cpp", 3),
+    ("src/ffi.cpp", 23),
+    ("src/field_info.cpp", 5),
     ("src/field_options.cpp", 6),
-    ("src/gen_build.cpp", 8),
+    ("src/gen_build.cpp", 7),
     ("src/gen_builder.cpp", 10),
     ("src/gen_helper_trait.cpp", 1),
     ("src/gen_missing_field.cpp", 2),
-    ("src/gen_setter.cpp", 6),
-    ("src/lib.cpp", 3),
+    ("src/gen_setter.cpp", 5),
+    ("src/lib.cpp", 2),
     ("src/setter_options.cpp", 4),
-    ("src/struct_info.cpp", 10),
+    ("src/struct_info.cpp", 13),
     ("src/util.cpp", 8),
 ];
 /// Paid once per unity file: the standard and project headers.
