@@ -91,4 +91,19 @@ std::vector<CrateFile> crate_files(const std::vector<std::string>& crates, const
     return files;
 }
 
+LineMap::LineMap(const std::string& src) : src_(src) {
+    starts_.push_back(0);
+    for (size_t i = 0; i < src.size(); ++i)
+        if (src[i] == '\n') starts_.push_back(static_cast<uint32_t>(i + 1));
+}
+
+std::pair<uint32_t, uint32_t> LineMap::at(uint32_t off) const {
+    auto it = std::upper_bound(starts_.begin(), starts_.end(), off);
+    size_t line = static_cast<size_t>(it - starts_.begin());
+    uint32_t col = 1;
+    for (uint32_t i = starts_[line - 1]; i < off && i < src_.size(); ++i)
+        col += (static_cast<unsigned char>(src_[i]) & 0xC0) != 0x80;
+    return {static_cast<uint32_t>(line), col};
+}
+
 }  // namespace corpus

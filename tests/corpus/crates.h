@@ -2,6 +2,7 @@
 // in the registry directory (only those crates' directories are read).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -24,5 +25,16 @@ using CrateFile = std::pair<std::filesystem::path, std::string>;
 // absent and the list is empty.
 std::vector<CrateFile> crate_files(const std::vector<std::string>& crates, const std::filesystem::path& registry,
                                    std::string& missing);
+
+// Byte offset -> 1-based line and column (columns count characters).
+class LineMap {
+public:
+    explicit LineMap(const std::string& src);
+    std::pair<uint32_t, uint32_t> at(uint32_t off) const;
+
+private:
+    const std::string& src_;
+    std::vector<uint32_t> starts_;
+};
 
 }  // namespace corpus

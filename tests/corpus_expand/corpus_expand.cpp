@@ -50,6 +50,7 @@ namespace fs = std::filesystem;
 using syntax::Delimiter;
 using syntax::Token;
 using corpus::read_file;
+using corpus::LineMap;
 using corpus::trim;
 
 namespace {
@@ -96,27 +97,6 @@ std::set<std::string> read_not_rust(const fs::path& file) {
     }
     return keys;
 }
-
-class LineMap {
-public:
-    explicit LineMap(const std::string& src) : src_(src) {
-        starts_.push_back(0);
-        for (size_t i = 0; i < src.size(); ++i)
-            if (src[i] == '\n') starts_.push_back(static_cast<uint32_t>(i + 1));
-    }
-    std::pair<uint32_t, uint32_t> at(uint32_t off) const {
-        auto it = std::upper_bound(starts_.begin(), starts_.end(), off);
-        size_t line = static_cast<size_t>(it - starts_.begin());
-        uint32_t col = 1;
-        for (uint32_t i = starts_[line - 1]; i < off && i < src_.size(); ++i)
-            col += (static_cast<unsigned char>(src_[i]) & 0xC0) != 0x80;
-        return {static_cast<uint32_t>(line), col};
-    }
-
-private:
-    const std::string& src_;
-    std::vector<uint32_t> starts_;
-};
 
 bool is_derive_attr(const std::vector<Token>& t, uint32_t hash) {
     const Token& group = t[hash + 1];
