@@ -11,9 +11,14 @@ cmake -S . -B build/fuzz -G "Unix Makefiles" -DCMAKE_CXX_COMPILER=clang++ -DCMAK
 cmake --build build/fuzz -j"$(nproc)" --target fuzz_lexer fuzz_item fuzz_expr fuzz_expand >/dev/null
 targets=(lexer item expr expand)
 if [[ "${1:-}" == "--smoke" ]]; then
+    # libFuzzer writes new inputs to the first corpus directory: a scratch
+    # one, so that a test run leaves the seeds in the repository alone.
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
     for t in "${targets[@]}"; do
         # Every seed, then a fixed number of mutations: deterministic and quick.
-        build/fuzz/fuzz/fuzz_$t -runs=3000 -seed=1 -max_len=4096 -rss_limit_mb=4096 fuzz/corpus/$t fuzz/regressions 2>&1 | tail -1
+        mkdir "$scratch/$t"
+        build/fuzz/fuzz/fuzz_$t -runs=3000 -seed=1 -max_len=4096 -rss_limit_mb=4096 "$scratch/$t" fuzz/corpus/$t fuzz/regressions 2>&1 | tail -1
     done
     exit 0
 fi
