@@ -4,8 +4,9 @@
 //! rustc in every build of every crate that uses the derive.
 //!
 //! Every user compiles the core in every clean build, so the sources are
-//! compiled as a few unity files (one per job, at most four): the standard
-//! headers are then parsed a few times instead of once per source file.
+//! compiled as a few unity files (one per job, two to four): the standard
+//! headers are then parsed a few times instead of once per source file. Only
+//! the expansion's hot path is compiled at -O1, the rest at -Og (see `hot_sources.txt`).
 
 use std::env;
 use std::ffi::OsString;
@@ -37,28 +38,28 @@ fn main() {
     let cxx = tool("CXX", "c++");
     check_compiler(&cxx);
     let sanitize = env::var("STEPFORGE_SANITIZE").is_ok_and(|v| v == "1");
-    // -O1: as fast a core as -O2 here, at two thirds of the compile time.
+    // The optimisation level is each unity file's own (see `hot_sources.txt`); the
+    // user's CXXFLAGS come after it and win.
     // -pipe: the assembler reads the compiler's output as it comes, instead
     // of a temporary file after it (g++ and clang alike).
-    let mut flags: Vec<String> = ["-std=c++17", "-O1", "-fPIC", "-DNDEBUG", "-pipe"]
+    let mut flags: Vec<String> = ["-std=c++17", "-fPIC", "-DNDEBUG", "-pipe"]
         .map(String::from)
         .to_vec();
     if sanitize {
         flags.extend(SANITIZE_FLAGS.map(String::from));
     }
-    flags.extend(
-        env::var("CXXFLAGS")
-            .unwrap_or_default()
-            .split_whitespace()
-            .map(String::from),
-    );
+    let user_flags: Vec<String> = env::var("CXXFLAGS")
+        .unwrap_or_default()
+        .split_whitespace()
+        .map(String::from)
+        .collect();
 
     let jobs = env::var("NUM_JOBS")
         .ok()
         .and_then(|n| n.parse::<usize>().ok())
         .unwrap_or(1);
-    let units = unity_files(&sources, jobs.clamp(1, 4), &root, &out);
-    let objects = compile_all(&cxx, &flags, &units, &out, &root, jobs);
+    let units = unity_files(&sources, jobs, &root, &out);
+    let objects = compile_all(&cxx, &flags, &user_flags, &units, &out, &root, jobs);
     archive(&out.join("libstepforge_core.a"), &objects);
 
     println!("cargo:rustc-link-search=native={}", out.display());
@@ -102,42 +103,67 @@ fn link_sanitizer_runtime(cxx: &[OsString]) {
     println!("cargo:rustc-link-lib=static:+whole-archive=ubsan");
 }
 
-/// What the compiler spends on each source inside a unity file, in units of
-/// 10^8 instructions (g++ 12, -O1): the unity file of the source's directory
-/// with and without it, as `bench/unity_costs.sh` measures and prints it.
-/// Cost is far from size: ast.cpp, all defaulted special members, costs more
-/// than half of what expr.cpp does at a seventh of its size. A source that is
-/// not listed is estimated from its size (see `cost`); a stale entry only
-/// makes the split less even.
-const COSTS: [(&str, u64); 28] = [
-    ("syntax/ast.cpp", 20),
-    ("syntax/error.cpp", 4),
-    ("syntax/expr.cpp", 36),
-    ("syntax/generics.cpp", 8),
-    ("syntax/item.cpp", 11),
-    ("syntax/lexer.cpp", 17),
-    ("syntax/literal.cpp", 9),
-    ("syntax/parser.cpp", 5),
-    ("syntax/pat.cpp", 11),
-    ("syntax/path.cpp", 12),
-    ("syntax/print.cpp", 6),
-    ("syntax/print_expr.cpp", 3),
-    ("syntax/quote.cpp", 5),
-    ("syntax/token.cpp", 11),
-    ("syntax/type.cpp", 12),
-    ("syntax/unicode.cpp", 3),
-    ("src/ffi.cpp", 23),
-    ("src/field_info.cpp", 5),
-    ("src/field_options.cpp", 6),
-    ("src/gen_build.cpp", 7),
-    ("src/gen_builder.cpp", 10),
-    ("src/gen_helper_trait.cpp", 1),
-    ("src/gen_missing_field.cpp", 2),
-    ("src/gen_setter.cpp", 5),
-    ("src/lib.cpp", 2),
-    ("src/setter_options.cpp", 4),
-    ("src/struct_info.cpp", 13),
-    ("src/util.cpp", 8),
+/// The sources on the expansion's hot path, compiled at -O1; every other
+/// source at -Og. Unity files of the -O1 level come first in the archive, so
+/// the linker keeps their copies of the templates both levels instantiate.
+const HOT_SOURCES: &str = include_str!("hot_sources.txt");
+
+fn is_hot(rel: &str) -> bool {
+    HOT_SOURCES.lines().any(|line| line.trim() == rel)
+}
+
+#[derive(Clone, Copy, PartialEq)]
+enum Level {
+    Fast,
+    Small,
+}
+
+impl Level {
+    fn flag(self) -> &'static str {
+        match self {
+            Level::Fast => "-O1",
+            Level::Small => "-Og",
+        }
+    }
+}
+
+/// What the compiler spends on each source inside a unity file, at -O1 and
+/// at -Og, in units of 10^8 instructions (g++ 12): the unity file of the
+/// source's directory with and without it, as `bench/unity_costs.sh`
+/// measures and prints it. Cost is far from size: ast.cpp, all defaulted
+/// special members, costs more than half of what expr.cpp does at a seventh
+/// of its size. A source that is not listed is estimated from its size (see
+/// `cost`); a stale entry only makes the split less even.
+const COSTS: [(&str, u64, u64); 29] = [
+    ("syntax/ast.cpp", 20, 12),
+    ("syntax/error.cpp", 4, 3),
+    ("syntax/expr.cpp", 36, 21),
+    ("syntax/generics.cpp", 8, 5),
+    ("syntax/item.cpp", 11, 6),
+    ("syntax/lexer.cpp", 17, 8),
+    ("syntax/literal.cpp", 9, 5),
+    ("syntax/parser.cpp", 5, 3),
+    ("syntax/pat.cpp", 11, 6),
+    ("syntax/path.cpp", 12, 7),
+    ("syntax/print.cpp", 6, 4),
+    ("syntax/print_expr.cpp", 3, 1),
+    ("syntax/quote.cpp", 5, 3),
+    ("syntax/rule_util.cpp", 1, 1),
+    ("syntax/token.cpp", 11, 8),
+    ("syntax/type.cpp", 12, 7),
+    ("syntax/unicode.cpp", 3, 2),
+    ("src/ffi.cpp", 15, 11),
+    ("src/field_info.cpp", 5, 2),
+    ("src/field_options.cpp", 6, 3),
+    ("src/gen_build.cpp", 7, 5),
+    ("src/gen_builder.cpp", 10, 5),
+    ("src/gen_helper_trait.cpp", 1, 1),
+    ("src/gen_missing_field.cpp", 2, 1),
+    ("src/gen_setter.cpp", 5, 3),
+    ("src/lib.cpp", 2, 2),
+    ("src/setter_options.cpp", 4, 2),
+    ("src/struct_info.cpp", 13, 5),
+    ("src/util.cpp", 7, 5),
 ];
 /// Paid once per unity file: the standard and project headers.
 const UNIT_COST: u64 = 28;
@@ -145,29 +171,40 @@ const UNIT_COST: u64 = 28;
 /// parser's sources share (a `src` source adds next to nothing).
 const SYNTAX_UNIT_COST: u64 = 6;
 
-fn cost(rel: &str, path: &Path) -> u64 {
-    match COSTS.iter().find(|(name, _)| *name == rel) {
-        Some((_, c)) => *c,
+/// The source's cost at -O1 and at -Og.
+fn cost(rel: &str, path: &Path) -> [u64; 2] {
+    match COSTS.iter().find(|(name, ..)| *name == rel) {
+        Some((_, fast, small)) => [*fast, *small],
         // About the average cost per byte of the listed sources.
-        None => fs::metadata(path)
-            .map(|m| m.len() / 800)
-            .unwrap_or(0)
-            .max(1),
+        None => {
+            let fast = fs::metadata(path).map(|m| m.len() / 800).unwrap_or(0).max(1);
+            [fast, (fast * 3 / 5).max(1)]
+        }
     }
 }
 
-/// Splits the sources into `count` unity files of about equal compile cost
-/// and writes them to `out`, each only when its text changes, so that fresh
-/// objects stay fresh.
+/// One source as the split sees it.
+struct Source {
+    cost: [u64; 2],
+    in_syntax: bool,
+    hot: bool,
+}
+
+/// Splits the sources into unity files of about equal compile cost, at
+/// least two (one per level) and at most four, and writes them to `out`,
+/// each only when its text changes, so that fresh objects stay fresh.
+/// Returns each unity file with its level, the -O1 ones first.
 ///
-/// Sources of one directory share templates, each instantiated once per
-/// unity file, so the split starts from one file per directory and then moves
-/// single sources from the costliest unity file to the cheapest while that
-/// lowers the costliest. (Nothing is sorted: every sort instantiated adds to
+/// The split starts with the hot sources in the first -O1 unit and the
+/// others in the first -Og unit, then moves single sources from the
+/// costliest unit to the one where that lowers the costliest most (a
+/// source's cost depends on the unit's level; a hot source only goes to an
+/// -O1 unit). Sources of one directory share templates, each instantiated
+/// once per unity file, so a unit pays `SYNTAX_UNIT_COST` once for holding
+/// any `syntax` source. (Nothing is sorted: every sort instantiated adds to
 /// the build script's own compile, the first step of every clean build.)
-fn unity_files(sources: &[PathBuf], count: usize, root: &Path, out: &Path) -> Vec<PathBuf> {
-    let count = count.min(sources.len()).max(1);
-    let info: Vec<(u64, bool)> = sources
+fn unity_files(sources: &[PathBuf], jobs: usize, root: &Path, out: &Path) -> Vec<(PathBuf, Level)> {
+    let info: Vec<Source> = sources
         .iter()
         .map(|path| {
             let rel = path
@@ -175,19 +212,28 @@ fn unity_files(sources: &[PathBuf], count: usize, root: &Path, out: &Path) -> Ve
                 .unwrap_or(path)
                 .to_string_lossy()
                 .replace('\\', "/");
-            (cost(&rel, path), rel.starts_with("syntax/"))
+            Source {
+                cost: cost(&rel, path),
+                in_syntax: rel.starts_with("syntax/"),
+                hot: is_hot(&rel),
+            }
         })
         .collect();
+    // Even one job gains from two units: -Og saves more than a second
+    // parse of the headers costs.
+    let count = jobs.clamp(2, 4);
+    let fast_units = count / 2;
+    let level = |unit: usize| if unit < fast_units { Level::Fast } else { Level::Small };
     let mut unit_of: Vec<usize> = info
         .iter()
-        .map(|(_, syntax)| usize::from(count > 1 && !syntax))
+        .map(|s| if s.hot { 0 } else { fast_units })
         .collect();
     let estimate = |unit_of: &[usize], unit: usize| {
         let (mut body, mut used, mut syntax) = (0, false, false);
-        for ((cost, in_syntax), _) in info.iter().zip(unit_of).filter(|(_, u)| **u == unit) {
-            body += cost;
+        for (s, _) in info.iter().zip(unit_of).filter(|(_, u)| **u == unit) {
+            body += s.cost[level(unit) as usize];
             used = true;
-            syntax |= in_syntax;
+            syntax |= s.in_syntax;
         }
         match (used, syntax) {
             (false, _) => 0,
@@ -195,33 +241,35 @@ fn unity_files(sources: &[PathBuf], count: usize, root: &Path, out: &Path) -> Ve
             (true, true) => UNIT_COST + SYNTAX_UNIT_COST + body,
         }
     };
-    // Every move lowers the costliest unit's cost, so this ends; the bound
-    // is only a guard.
+    // Every move lowers a costliest unit's cost without raising another to
+    // it, so this ends; the bound is only a guard.
     for _ in 0..sources.len() * count {
         let costs: Vec<u64> = (0..count).map(|u| estimate(&unit_of, u)).collect();
-        let (mut heavy, mut light) = (0, 0);
+        let mut heavy = 0;
         for u in 0..count {
             if costs[u] > costs[heavy] {
                 heavy = u;
             }
-            if costs[u] < costs[light] {
-                light = u;
-            }
         }
-        let mut best: Option<(u64, usize)> = None;
+        let mut best: Option<(u64, usize, usize)> = None;
         for i in 0..sources.len() {
-            if unit_of[i] != heavy || heavy == light {
+            if unit_of[i] != heavy {
                 continue;
             }
-            unit_of[i] = light;
-            let worst = estimate(&unit_of, heavy).max(estimate(&unit_of, light));
-            unit_of[i] = heavy;
-            if worst < best.map_or(costs[heavy], |b| b.0) {
-                best = Some((worst, i));
+            for to in 0..count {
+                if to == heavy || (info[i].hot && level(to) != Level::Fast) {
+                    continue;
+                }
+                unit_of[i] = to;
+                let worst = estimate(&unit_of, heavy).max(estimate(&unit_of, to));
+                unit_of[i] = heavy;
+                if worst < best.map_or(costs[heavy], |b| b.0) {
+                    best = Some((worst, i, to));
+                }
             }
         }
         match best {
-            Some((_, i)) => unit_of[i] = light,
+            Some((_, i, to)) => unit_of[i] = to,
             None => break,
         }
     }
@@ -241,7 +289,7 @@ fn unity_files(sources: &[PathBuf], count: usize, root: &Path, out: &Path) -> Ve
             fs::write(&unit, text)
                 .unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", unit.display())));
         }
-        units.push(unit);
+        units.push((unit, level(u)));
     }
     units
 }
@@ -252,35 +300,34 @@ fn unity_files(sources: &[PathBuf], count: usize, root: &Path, out: &Path) -> Ve
 fn compile_all(
     cxx: &[OsString],
     flags: &[String],
-    sources: &[PathBuf],
+    user_flags: &[String],
+    units: &[(PathBuf, Level)],
     out: &Path,
     root: &Path,
     jobs: usize,
 ) -> Vec<PathBuf> {
-    let objects: Vec<PathBuf> = sources
+    let objects: Vec<PathBuf> = units
         .iter()
-        .map(|src| out.join(object_name(src, root)))
+        .map(|(src, _)| out.join(object_name(src, root)))
         .collect();
-    let command_line = format!("{cxx:?} {flags:?}");
+    let command_line = |level: Level| format!("{cxx:?} {flags:?} {} {user_flags:?}", level.flag());
     let mut failures = Vec::new();
-    let pending: Vec<(&PathBuf, &PathBuf)> = sources
+    let pending: Vec<(&PathBuf, &PathBuf, Level, String)> = units
         .iter()
         .zip(&objects)
-        .filter(|(_, obj)| {
-            !fresh(
-                obj,
-                &obj.with_extension("d"),
-                &obj.with_extension("flags"),
-                &command_line,
-            )
+        .map(|((src, level), obj)| (src, obj, *level, command_line(*level)))
+        .filter(|(_, obj, _, line)| {
+            !fresh(obj, &obj.with_extension("d"), &obj.with_extension("flags"), line)
         })
         .collect();
     for batch in pending.chunks(jobs.max(1)) {
         let running: Vec<_> = batch
             .iter()
-            .map(|(src, obj)| {
+            .map(|(src, obj, level, line)| {
                 let mut cmd = command(cxx);
                 cmd.args(flags)
+                    .arg(level.flag())
+                    .args(user_flags)
                     .arg("-MMD")
                     .arg("-MF")
                     .arg(obj.with_extension("d"))
@@ -291,16 +338,16 @@ fn compile_all(
                     .stdout(Stdio::null())
                     .stderr(Stdio::piped());
                 let child = cmd.spawn();
-                (cmd, child, obj)
+                (cmd, child, obj, line)
             })
             .collect();
         // Waiting in turn cannot deadlock: a child whose error pipe is full
         // waits for its turn, the others run on.
-        for (cmd, child, obj) in running {
+        for (cmd, child, obj, line) in running {
             let stamp = obj.with_extension("flags");
             match child.and_then(|c| c.wait_with_output()) {
                 Ok(o) if o.status.success() => {
-                    if let Err(e) = fs::write(&stamp, &command_line) {
+                    if let Err(e) = fs::write(&stamp, line) {
                         failures.push(format!("cannot write {}: {e}", stamp.display()));
                     }
                 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Measures the compile cost table of build.rs (`COSTS`): for each C++ source,
 # the user-mode instructions g++ spends on it inside the unity file of its
-# directory (that unity file with the source, minus without it), in units
-# of 10^8 as build.rs counts them. Prints the table in build.rs's syntax,
-# to paste over the old one when the sources have changed a lot. Also
-# prints what an empty unity file of each directory costs (the headers),
-# for UNIT_COST and SYNTAX_UNIT_COST.
+# directory (that unity file with the source, minus without it), at -O1 and
+# at -Og, in units of 10^8 as build.rs counts them. Prints the table in
+# build.rs's syntax, to paste over the old one when the sources have changed
+# a lot. Also prints what the unity file of each directory costs, and what
+# an empty one costs (the headers), for UNIT_COST and SYNTAX_UNIT_COST. Instruction counts do not
+# depend on the load, so the compiles run side by side.
 #
 #   bench/unity_costs.sh
 #
@@ -13,12 +14,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CXX=${CXX:-g++}
-flags=(-std=c++17 -O1 -fPIC -DNDEBUG -pipe)
+flags=(-std=c++17 -fPIC -DNDEBUG -pipe)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-instructions() { # unity file [include dir]
-    perf stat -x, -e instructions:u "$CXX" "${flags[@]}" ${2:+-I "$2"} -c "$1" -o "$tmp/unit.o" 2>&1 >/dev/null |
+instructions() { # level, unity file [include dir]
+    perf stat -x, -e instructions:u "$CXX" "${flags[@]}" "$1" ${3:+-I "$3"} -c "$2" -o "$2.$1.o" 2>&1 >/dev/null |
         awk -F, '/instructions/ {print $1}'
 }
 unity() { # output file, sources...
@@ -27,21 +28,41 @@ unity() { # output file, sources...
     : >"$out"
     for src in "$@"; do echo "#include \"$PWD/$src\"" >>"$out"; done
 }
+# Counts one unity file at both levels into FILE.O1 and FILE.Og, in the background.
+count() { # unity file [include dir]
+    local level
+    for level in -O1 -Og; do instructions "$level" "$@" >"$1${level#-}" & done
+}
+cost() { # instructions with, without
+    local c=$((($1 - $2 + 50000000) / 100000000))
+    echo $((c < 1 ? 1 : c))
+}
 
 for dir in syntax src; do
     mapfile -t sources < <(ls "$dir"/*.cpp)
-    unity "$tmp/all.cpp" "${sources[@]}"
-    all=$(instructions "$tmp/all.cpp")
+    unity "$tmp/$dir.all.cpp" "${sources[@]}"
+    count "$tmp/$dir.all.cpp"
     # The headers the directory's sources include, without any body (their
     # quoted includes resolve against the directory).
-    for src in "${sources[@]}"; do grep -h '^#include' "$src"; done | sort -u >"$tmp/headers.cpp"
-    echo "// $dir: headers only $(($(instructions "$tmp/headers.cpp" "$PWD/$dir") / 100000000))"
-    for src in "${sources[@]}"; do
+    for src in "${sources[@]}"; do grep -h '^#include' "$src"; done | sort -u >"$tmp/$dir.headers.cpp"
+    count "$tmp/$dir.headers.cpp" "$PWD/$dir"
+    for i in "${!sources[@]}"; do
         others=()
-        for other in "${sources[@]}"; do [ "$other" = "$src" ] || others+=("$other"); done
-        unity "$tmp/without.cpp" "${others[@]}"
-        without=$(instructions "$tmp/without.cpp")
-        cost=$(((all - without + 50000000) / 100000000))
-        echo "    (\"$src\", $((cost < 1 ? 1 : cost))),"
+        for other in "${sources[@]}"; do [ "$other" = "${sources[$i]}" ] || others+=("$other"); done
+        unity "$tmp/$dir.without$i.cpp" "${others[@]}"
+        count "$tmp/$dir.without$i.cpp"
+    done
+done
+wait
+
+for dir in syntax src; do
+    mapfile -t sources < <(ls "$dir"/*.cpp)
+    for level in O1 Og; do
+        echo "// $dir at -$level: all sources $(($(cat "$tmp/$dir.all.cpp$level") / 100000000)), headers only $(($(cat "$tmp/$dir.headers.cpp$level") / 100000000))"
+    done
+    for i in "${!sources[@]}"; do
+        o1=$(cost "$(cat "$tmp/$dir.all.cppO1")" "$(cat "$tmp/$dir.without$i.cppO1")")
+        og=$(cost "$(cat "$tmp/$dir.all.cppOg")" "$(cat "$tmp/$dir.without$i.cppOg")")
+        echo "    (\"${sources[$i]}\", $o1, $og),"
     done
 done

@@ -16,30 +16,9 @@ namespace syntax::rules {
 // the way rustc glues it ("::", "..=", "<<=", "&&", "->", ...), else the one
 // character; empty when the tree is not punctuation. Matching whole
 // operators keeps `a != b` from reading as the macro call `a!`, `&&=` from
-// reading as `&=`, and `a..b` from reading as a field access.
-inline std::string_view glued(const Parser& p, size_t n = 0) {
-    static constexpr std::array<std::string_view, 25> kOps = {
-        "::", "->", "=>", "<-", "==", "!=", "<=", ">=", "&&", "||", "..", "...", "..=",
-        "<<", ">>", "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=",
-    };
-    static constexpr std::string_view kSingles = "!#$%&*+,-./:;<=>?@^|~'";
-    const std::vector<Token>& buf = *p.buffer();
-    uint32_t i = p.index_of(n);
-    if (i >= p.end() || !buf[i].is_punct() || buf[i].text.size() != 1) return {};
-    size_t at = kSingles.find(buf[i].text[0]);
-    if (at == std::string_view::npos) return {};
-    std::string_view cur = kSingles.substr(at, 1);
-    while (buf[i].joint() && i + 1 < p.end() && buf[i + 1].is_punct() && buf[i + 1].text.size() == 1) {
-        char next = buf[i + 1].text[0];
-        std::string_view longer;
-        for (std::string_view op : kOps)
-            if (op.size() == cur.size() + 1 && op.substr(0, cur.size()) == cur && op.back() == next) longer = op;
-        if (longer.empty()) break;
-        cur = longer;
-        ++i;
-    }
-    return cur;
-}
+// reading as `&=`, and `a..b` from reading as a field access. Every rule
+// asks it, so it lives in rule_util.cpp, which is compiled with the hot path.
+std::string_view glued(const Parser& p, size_t n = 0);
 
 inline bool at_op(const Parser& p, std::string_view op, size_t n = 0) { return glued(p, n) == op; }
 
