@@ -5,12 +5,11 @@
 #include "ffi.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "../syntax/lexer.h"
@@ -29,7 +28,7 @@ using syntax::TokenStream;
 struct Owned {
     TokenStream stream;
     std::vector<SfToken> records;
-    std::deque<std::string> texts;  // of the SF_TEXT records
+    std::string text;  // the SF_TEXT records' texts, one after another
 };
 
 // A malformed input record: the host is broken, not the user's code.
@@ -149,9 +148,27 @@ bool one_literal(std::string_view text) {
 // text that is not one valid token (and, for literals, report it first):
 // the derive's output is checked here, with the lexer's exact rules.
 std::string check_output(const TokenStream& out) {
+    // The identifiers already found valid, by a hash of their text: an
+    // expansion repeats the same few names thousands of times (a wide
+    // struct's type parameters in every impl), and comparing a text with a
+    // remembered one costs a fraction of checking it again. The views point
+    // into `out`, which does not change here.
+    // The hash reads the first byte and the last three: names that differ
+    // only by a number at their end (`__field_17`, `__field_97`) differ
+    // there.
+    std::array<std::string_view, 1024> valid{};
+    auto valid_ident = [&valid](std::string_view text) {
+        size_t n = text.size(), h = n * 131 + static_cast<unsigned char>(text[0]);
+        for (size_t k = 1; k <= 3 && k <= n; ++k) h = h * 131 + static_cast<unsigned char>(text[n - k]);
+        std::string_view& seen = valid[(h ^ (h >> 10)) % valid.size()];
+        if (seen == text) return true;
+        if (!syntax::is_valid_ident(text) && text != "$crate") return false;
+        seen = text;
+        return true;
+    };
     for (const Token& t : out.toks) {
         bool ok = t.is_group() || (t.is_punct() && t.text.size() == 1 && is_punct_char(t.text[0])) ||
-                  (t.is_ident() && (syntax::is_valid_ident(t.text) || t.text == "$crate")) ||
+                  (t.is_ident() && !t.text.empty() && valid_ident(t.text)) ||
                   (t.is_literal() && one_literal(t.text));
         if (!ok) {
             std::string what = "the expansion holds an invalid token `";
@@ -270,17 +287,54 @@ SfToken record_of(const Token& t, InputView in) {
 // SF_REPEAT records name their group by its record index while publishing;
 // the host counts kept groups instead, in record order.
 void number_kept_groups(std::vector<SfToken>& records) {
-    std::unordered_map<uint32_t, uint32_t> slot;  // record index -> number among the kept groups
+    std::vector<uint32_t> slot(records.size());  // record index -> number among the kept groups
+    uint32_t kept = 0;
     for (size_t k = 0; k < records.size(); ++k) {
         SfToken& r = records[k];
-        if (r.kind == SF_GROUP && (r.flag & kKeptGroup)) {
-            uint32_t next = static_cast<uint32_t>(slot.size());
-            slot.emplace(static_cast<uint32_t>(k), next);
-        } else if (r.kind == SF_REPEAT) {
-            r.len = slot.at(r.len);  // the group came before and was marked
-        }
+        if (r.kind == SF_GROUP && (r.flag & kKeptGroup))
+            slot[k] = kept++;
+        else if (r.kind == SF_REPEAT)
+            r.len = slot[r.len];  // the group came before and was marked
     }
 }
+
+// The first group sent with each tree hash, in an open-addressing table
+// sized for the stream's groups (at most half full).
+class SentGroups {
+public:
+    struct Entry {
+        uint64_t hash = 0;
+        size_t tok = npos, record = 0;
+    };
+    explicit SentGroups(const std::vector<Token>& toks) {
+        size_t groups = 0;
+        for (const Token& t : toks) groups += t.is_group() ? 1 : 0;
+        size_t size = 16;
+        while (size < 2 * groups) size *= 2;
+        table_.resize(size);
+    }
+    // The entry for `hash`: the first group sent with it, or a new entry
+    // holding `tok` and `record` (then `inserted` is set).
+    const Entry& find_or_add(uint64_t hash, size_t tok, size_t record, bool& inserted) {
+        size_t mask = table_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Entry& e = table_[i];
+            if (e.tok == npos) {
+                e = Entry{hash, tok, record};
+                inserted = true;
+                return e;
+            }
+            if (e.hash == hash) {
+                inserted = false;
+                return e;
+            }
+        }
+    }
+
+private:
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    std::vector<Entry> table_;
+};
 
 // The output as records: a long enough run of whole trees that all carry the
 // call site becomes one SF_TEXT record; a group equal to one sent before
@@ -299,10 +353,10 @@ SfOutput publish(Owned* owned, InputView in) {
         user[i + 1] = user[i] + (plain ? 0 : 1);
     }
     std::vector<uint64_t> hash = tree_hashes(toks);
-    struct Sent {
-        size_t tok, record;
-    };
-    std::unordered_map<uint64_t, Sent> sent;  // tree hash -> the first such group sent as records
+    SentGroups sent(toks);
+    // Each SF_TEXT record's index and the offset of its text in owned->text;
+    // its pointer is set once that text stops growing.
+    std::vector<std::pair<size_t, size_t>> text_records;
     bool repeats = false;
     struct Frame {
         size_t next, end, header;  // header: the group's record, or npos at the top
@@ -331,18 +385,20 @@ SfOutput publish(Owned* owned, InputView in) {
         }
         if (joint_tail != npos) run_end = joint_tail;
         if (run_end - f.next >= kMinTextRun) {
-            owned->texts.push_back(syntax::to_text(&toks[f.next], &toks[run_end]));
-            const std::string& text = owned->texts.back();
-            records.push_back(SfToken{SF_TEXT, 0, 0, 0, text.data(), text.size()});
+            size_t offset = owned->text.size();
+            syntax::append_text(owned->text, &toks[f.next], &toks[run_end]);
+            text_records.emplace_back(records.size(), offset);
+            records.push_back(SfToken{SF_TEXT, 0, 0, 0, nullptr, owned->text.size() - offset});
             f.next = run_end;
             continue;
         }
         const Token& t = toks[f.next];
         if (t.is_group() && t.len >= kMinRepeatLen) {
-            auto [it, first] = sent.try_emplace(hash[f.next], Sent{f.next, records.size()});
-            if (!first && same_tree(toks, it->second.tok, f.next)) {
-                records[it->second.record].flag |= kKeptGroup;
-                records.push_back(SfToken{SF_REPEAT, 0, 0, static_cast<uint32_t>(it->second.record), nullptr, 0});
+            bool first = false;
+            const SentGroups::Entry& e = sent.find_or_add(hash[f.next], f.next, records.size(), first);
+            if (!first && same_tree(toks, e.tok, f.next)) {
+                records[e.record].flag |= kKeptGroup;
+                records.push_back(SfToken{SF_REPEAT, 0, 0, static_cast<uint32_t>(e.record), nullptr, 0});
                 repeats = true;
                 f.next = t.tree_end(f.next);
                 continue;
@@ -357,6 +413,7 @@ SfOutput publish(Owned* owned, InputView in) {
             ++f.next;
         }
     }
+    for (auto [record, offset] : text_records) records[record].text = owned->text.data() + offset;
     if (repeats) number_kept_groups(records);
     return SfOutput{records.data(), records.size(), owned};
 }

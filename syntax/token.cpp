@@ -123,18 +123,29 @@ std::string quote_string(std::string_view value) {
 }
 
 std::string to_text(const Token* begin, const Token* end) {
-    static constexpr std::string_view open[] = {"(", "{", "[", ""};
-    static constexpr std::string_view close[] = {")", "}", "]", ""};
     std::string out;
-    size_t estimate = 0;
-    for (const Token* t = begin; t < end; ++t) estimate += t->text.size() + 1;
-    out.reserve(estimate);
+    append_text(out, begin, end);
+    return out;
+}
+
+void append_text(std::string& out, const Token* begin, const Token* end) {
+    static constexpr char open[] = {'(', '{', '[', 0};
+    static constexpr char close[] = {')', '}', ']', 0};
+    // Written through a pointer into room made first: at most each token's
+    // text and one space, and a group's two delimiters.
+    size_t bound = 0;
+    for (const Token* t = begin; t < end; ++t) bound += t->text.size() + (t->is_group() ? 3 : 1);
+    size_t at = out.size();
+    // Grows geometrically when `out` collects many texts.
+    if (out.capacity() - at < bound) out.reserve(std::max(at + bound, 2 * out.capacity()));
+    out.resize(at + bound);
+    char* w = &out[at];
     // Group ends still open, innermost last, to emit closing delimiters.
     std::vector<std::pair<const Token*, Delimiter>> stack;
     bool space = false;
     for (const Token* t = begin; t < end || !stack.empty();) {
         while (!stack.empty() && (t >= stack.back().first || t >= end)) {
-            out += close[static_cast<int>(stack.back().second)];
+            if (char c = close[static_cast<int>(stack.back().second)]) *w++ = c;
             stack.pop_back();
             space = true;
         }
@@ -145,19 +156,21 @@ std::string to_text(const Token* begin, const Token* end) {
                         t[-1].is_ident();
         bool after_sep = t->is_ident() && t - begin >= 2 && t[-1].is_punct(':') && t[-2].is_punct(':') &&
                          t[-2].joint() && !t[-1].joint();
-        if (space && !path_sep && !after_sep) out += ' ';
+        if (space && !path_sep && !after_sep) *w++ = ' ';
         if (t->is_group()) {
-            out += open[static_cast<int>(t->delim)];
+            if (char c = open[static_cast<int>(t->delim)]) *w++ = c;
             stack.push_back({t + 1 + t->len, t->delim});
             space = false;
             ++t;
             continue;
         }
-        out += t->text;
+        size_t n = t->text.size();
+        std::memcpy(w, t->text.data(), n);
+        w += n;
         space = !(t->is_punct() && t->joint());
         ++t;
     }
-    return out;
+    out.resize(static_cast<size_t>(w - out.data()));
 }
 
 }  // namespace syntax

@@ -197,6 +197,8 @@ std::optional<std::string> string_literal_value(std::string_view text);
 // Text display of tokens, as a Rust token stream prints: trees separated by
 // one space, no space after joint punctuation.
 std::string to_text(const Token* begin, const Token* end);
+// The same, appended to `out`.
+void append_text(std::string& out, const Token* begin, const Token* end);
 inline std::string to_text(const TokenStream& ts) { return to_text(ts.toks.data(), ts.toks.data() + ts.toks.size()); }
 
 // True when `text` is a valid identifier as the host can create it
