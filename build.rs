@@ -6,7 +6,8 @@
 //! Every user compiles the core in every clean build, so the sources are
 //! compiled as a few unity files (one per job, two to four): the standard
 //! headers are then parsed a few times instead of once per source file. Only
-//! the expansion's hot path is compiled at -O1, the rest at -Og (see `hot_sources.txt`).
+//! the expansion's hot path is compiled at -O1, the rest at -Og (see
+//! `hot_sources.txt`).
 
 use std::env;
 use std::ffi::OsString;
@@ -38,8 +39,8 @@ fn main() {
     let cxx = tool("CXX", "c++");
     check_compiler(&cxx);
     let sanitize = env::var("STEPFORGE_SANITIZE").is_ok_and(|v| v == "1");
-    // The optimisation level is each unity file's own (see `hot_sources.txt`); the
-    // user's CXXFLAGS come after it and win.
+    // The optimisation level is each unity file's own (see
+    // `hot_sources.txt`); the user's CXXFLAGS come after it and win.
     // -pipe: the assembler reads the compiler's output as it comes, instead
     // of a temporary file after it (g++ and clang alike).
     let mut flags: Vec<String> = ["-std=c++17", "-fPIC", "-DNDEBUG", "-pipe"]
@@ -112,6 +113,7 @@ fn is_hot(rel: &str) -> bool {
     HOT_SOURCES.lines().any(|line| line.trim() == rel)
 }
 
+/// A unity file's optimisation level; it also indexes a source's `cost`.
 #[derive(Clone, Copy, PartialEq)]
 enum Level {
     Fast,
