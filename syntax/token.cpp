@@ -79,6 +79,13 @@ void TokenStream::close_group(size_t handle) { toks[handle].len = static_cast<ui
 void TokenStream::append(const TokenStream& other) { append(other.toks.data(), other.toks.data() + other.toks.size()); }
 
 void TokenStream::append(const Token* begin, const Token* end) {
+    // Most appends are a few tokens into room already there: copied one by
+    // one, without the general insert's bookkeeping. Nothing moves, so this
+    // holds for a range of the stream's own tokens too.
+    if (end > begin && toks.capacity() - toks.size() >= static_cast<size_t>(end - begin)) {
+        for (const Token* t = begin; t < end; ++t) toks.push_back(*t);
+        return;
+    }
     // A range of this stream's own tokens would be freed by the growth it
     // causes: copy it out first.
     std::less<const Token*> before;  // a total order, also across unrelated arrays
