@@ -153,14 +153,11 @@ std::string check_output(const TokenStream& out) {
     // struct's type parameters in every impl), and comparing a text with a
     // remembered one costs a fraction of checking it again. The views point
     // into `out`, which does not change here.
-    // The hash reads the first byte and the last three: names that differ
-    // only by a number at their end (`__field_17`, `__field_97`) differ
-    // there.
-    std::array<std::string_view, 1024> valid{};
-    auto valid_ident = [&valid](std::string_view text) {
-        size_t n = text.size(), h = n * 131 + static_cast<unsigned char>(text[0]);
-        for (size_t k = 1; k <= 3 && k <= n; ++k) h = h * 131 + static_cast<unsigned char>(text[n - k]);
-        std::string_view& seen = valid[(h ^ (h >> 10)) % valid.size()];
+    std::array<std::string_view, 1024> valid{};  // indexed by 10 bits
+    auto valid_ident = [&valid](const syntax::TokenText& token_text) {
+        std::string_view text = token_text.view();
+        // The top bits: a product's high bits depend on all of its input.
+        std::string_view& seen = valid[token_text.hash() >> 54];
         if (seen == text) return true;
         if (!syntax::is_valid_ident(text) && text != "$crate") return false;
         seen = text;
@@ -217,19 +214,13 @@ uint64_t mix(uint64_t h, uint64_t v) {
     return h ^ (h >> 29);
 }
 
-// Cheap on purpose: the length and the first and last eight bytes of the
-// text. Tokens that differ only in between collide, which costs a compare
+// Cheap on purpose: the text's own hash reads at most sixteen of its bytes.
+// Tokens that differ only in between collide, which costs a compare
 // (same_tree) and at worst a missed repeat, never a wrong one.
 uint64_t token_hash(const Token& t) {
-    const char* p = t.text.data();
-    size_t n = t.text.size();
-    uint64_t head = 0, tail = 0;
-    if (n > 0) std::memcpy(&head, p, n < 8 ? n : 8);
-    if (n > 8) std::memcpy(&tail, p + n - 8, 8);
     uint64_t fields = static_cast<uint64_t>(t.kind) | static_cast<uint64_t>(t.delim) << 2 |
-                      static_cast<uint64_t>(t.spacing) << 4 | static_cast<uint64_t>(n) << 8 |
-                      static_cast<uint64_t>(t.span.id) << 32;
-    return mix(mix(mix(fields, head), tail), t.len);
+                      static_cast<uint64_t>(t.spacing) << 4 | static_cast<uint64_t>(t.span.id) << 32;
+    return mix(mix(fields, t.text.hash()), t.len);
 }
 
 bool same_token(const Token& a, const Token& b) {
@@ -317,7 +308,8 @@ public:
     // holding `tok` and `record` (then `inserted` is set).
     const Entry& find_or_add(uint64_t hash, size_t tok, size_t record, bool& inserted) {
         size_t mask = table_.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        // From the hash's high bits, which depend on all of its input.
+        for (size_t i = (hash >> 32) & mask;; i = (i + 1) & mask) {
             Entry& e = table_[i];
             if (e.tok == npos) {
                 e = Entry{hash, tok, record};

@@ -21,6 +21,17 @@ void TokenText::set(std::string_view s) {
     size_ = kHeap;
 }
 
+// Long texts: the length and the first and last eight bytes.
+uint64_t TokenText::heap_hash() const {
+    const char* p = heap_ptr();
+    size_t n = heap_size();
+    uint64_t head, tail;
+    std::memcpy(&head, p, sizeof head);
+    std::memcpy(&tail, p + n - sizeof tail, sizeof tail);
+    uint64_t h = head * 0x9e3779b97f4a7c15ULL ^ (tail + n) * 0xc2b2ae3d27d4eb4fULL;
+    return h ^ (h >> 29);
+}
+
 TokenStream::TokenStream() = default;
 TokenStream::TokenStream(const TokenStream&) = default;
 TokenStream::TokenStream(TokenStream&&) noexcept = default;

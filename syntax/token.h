@@ -50,7 +50,7 @@ public:
     }
     TokenText(TokenText&& o) noexcept {
         copy_bytes(o);
-        o.size_ = 0;
+        o.clear_bytes();
     }
     TokenText& operator=(const TokenText& o) {
         if (this != &o) *this = TokenText(o);
@@ -60,7 +60,7 @@ public:
         if (this != &o) {
             release();
             copy_bytes(o);
-            o.size_ = 0;
+            o.clear_bytes();
         }
         return *this;
     }
@@ -76,6 +76,17 @@ public:
     char front() const { return data()[0]; }
     char back() const { return data()[size() - 1]; }
     std::string_view view() const { return std::string_view(data(), size()); }
+    // Equal texts hash equal: inline bytes past the text are always zero
+    // (every text starts zeroed, and a moved-from one is zeroed again).
+    uint64_t hash() const {
+        if (is_heap()) return heap_hash();
+        uint64_t head;
+        uint32_t tail;
+        std::memcpy(&head, bytes_, sizeof head);
+        std::memcpy(&tail, bytes_ + sizeof head, sizeof tail);
+        uint64_t h = head * 0x9e3779b97f4a7c15ULL ^ (static_cast<uint64_t>(tail) << 8 | size_) * 0xc2b2ae3d27d4eb4fULL;
+        return h ^ (h >> 29);
+    }
     operator std::string_view() const { return view(); }
     std::string str() const { return std::string(view()); }
     std::string_view substr(size_t pos, size_t n = std::string_view::npos) const { return view().substr(pos, n); }
@@ -119,6 +130,11 @@ private:
         size_ = o.size_;
     }
     void set(std::string_view s);  // token.cpp: the heap path
+    uint64_t heap_hash() const;    // token.cpp
+    void clear_bytes() {
+        std::memset(bytes_, 0, sizeof bytes_);
+        size_ = 0;
+    }
     void release() {
         if (is_heap()) delete[] heap_ptr();
         size_ = 0;

@@ -49,6 +49,27 @@ TEST(TokenText, KeepsItsTextThroughCopiesMovesAndAssignments) {
     }
 }
 
+// The hash reads inline bytes past the text, so equal texts must hash
+// equal whatever the text held before: a longer text, a move, a heap text.
+TEST(TokenText, EqualTextsHashEqualWhateverTheyHeldBefore) {
+    for (const std::string& s : kTexts) {
+        SCOPED_TRACE(s.size());
+        const uint64_t fresh = TokenText(s).hash();
+        for (const std::string& before : kTexts) {
+            TokenText assigned(before);
+            assigned = TokenText(s);
+            EXPECT_EQ(assigned.hash(), fresh);
+            TokenText moved_from(before);
+            TokenText taken(std::move(moved_from));
+            EXPECT_EQ(moved_from.hash(), TokenText().hash());  // NOLINT: empty again
+            moved_from = s;
+            EXPECT_EQ(moved_from.hash(), fresh);
+        }
+        EXPECT_EQ(TokenText(TokenText(s)).hash(), fresh);
+    }
+    EXPECT_NE(TokenText("__field_17").hash(), TokenText("__field_97").hash());
+}
+
 TEST(TokenText, TokensStayCompactAndVectorsOfThemCopyDeeply) {
     static_assert(sizeof(syntax::Token) <= 24, "a token is three words");
     std::vector<syntax::Token> toks(3);
