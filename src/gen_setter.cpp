@@ -56,26 +56,34 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
 
     const SetterSettings& setter = field.options.setter;
     // The type-state tuples before and after the call: this field's slot
-    // goes from `()` to `(T,)`, every other slot stays a parameter.
-    TokenStream source, target, destructuring, reconstructing;
-    for (TokenStream* ts : {&source, &target, &destructuring, &reconstructing}) ts->toks.reserve(4 * slots.size() + 4);
+    // goes from `()` to `(T,)`, every other slot stays a parameter. The
+    // fields move out by name, this one's dropped as `_`.
+    size_t k = 0;
+    while (k < slots.size() && slots[k].ordinal != field.ordinal) ++k;
+    static const TokenStream unset = [] {
+        TokenStream ts;
+        ts.group(Delimiter::Parenthesis, {});
+        return ts;
+    }();
+    static const TokenStream ignored = [] {
+        TokenStream ts;
+        ts.ident("_");
+        return ts;
+    }();
+    // (No slot: the lists are copied whole, as `append_slots_replacing` does.)
+    const TokenStream& set = k < slots.size() ? slots[k].set : unset;
+    TokenStream source, target, destructuring;
+    source.toks.reserve(slot_params.size() + 2);
+    target.toks.reserve(slot_params.size() + set.size() + 2);
+    destructuring.toks.reserve(slot_names.size() + 1);
     size_t source_group = source.open_group(Delimiter::Parenthesis);
-    size_t target_group = target.open_group(Delimiter::Parenthesis);
-    for (const Slot& slot : slots) {
-        if (slot.ordinal == field.ordinal) {
-            source.group(Delimiter::Parenthesis, {});
-            target.append(slot.set);
-            destructuring.ident("_");
-        } else {
-            source.append(slot.param);
-            target.append(slot.param);
-            destructuring.append(slot.name);
-        }
-        reconstructing.append(slot.name);
-        for (TokenStream* ts : {&source, &target, &destructuring, &reconstructing}) ts->punct(',');
-    }
+    append_slots_replacing(slot_params, param_at, k, unset, source);
     source.close_group(source_group);
+    size_t target_group = target.open_group(Delimiter::Parenthesis);
+    append_slots_replacing(slot_params, param_at, k, set, target);
     target.close_group(target_group);
+    append_slots_replacing(slot_names, name_at, k, ignored, destructuring);
+    const TokenStream& reconstructing = slot_names;
     // Every other slot is a parameter of the impl (the same list as
     // modify_generics with insert_each would give, printed without the copy).
     std::vector<const TokenStream*> others;

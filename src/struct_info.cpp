@@ -85,14 +85,50 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const std::vector<F
         slot.set.append(info.type_tokens(*info.field_infos[slot.ordinal].field_type));
         slot.set.punct(',');
         slot.set.close_group(g);
+        info.name_at.push_back(info.slot_names.size());
+        info.slot_names.append(slot.name);
+        info.slot_names.punct(',');
+        info.param_at.push_back(info.slot_params.size());
+        info.slot_params.append(slot.param);
+        info.slot_params.punct(',');
     }
+    info.name_at.push_back(info.slot_names.size());
+    info.param_at.push_back(info.slot_params.size());
     return info;
 }
 
+void StructInfo::append_slots_replacing(const TokenStream& list, const std::vector<size_t>& at, size_t k,
+                                        const TokenStream& with, TokenStream& out) {
+    const Token* begin = list.toks.data();
+    if (k + 1 >= at.size()) {
+        out.append(list);
+        return;
+    }
+    out.append(begin, begin + at[k]);
+    out.append(with);
+    out.punct(',');
+    out.append(begin + at[k + 1], begin + list.toks.size());
+}
+
 void StructInfo::append_args_with(const TokenStream& tuple, TokenStream& out) const {
-    std::vector<TokenStream> args = struct_args();
-    args.insert(args.begin() + static_cast<std::ptrdiff_t>(lifetime_count()), tuple);
-    print_args_joined(args, out);
+    // Printed in place: the tuple of a wide struct is most of these tokens,
+    // and a list of argument streams would copy it twice.
+    size_t before = lifetime_count(), i = 0;
+    for (const auto& item : generics->params.items) {
+        if (i == before) {
+            if (i) out.punct(',');
+            out.append(tuple);
+        }
+        const GenericParam& p = item.value;
+        if (i || before == 0) out.punct(',');
+        if (p.kind == GenericParamKind::Lifetime) out.punct('\'', Spacing::Joint, p.apostrophe);
+        out.ident(p.ident.text, p.ident.span);
+        ++i;
+    }
+    if (i == before) {
+        if (i) out.punct(',');
+        out.append(tuple);
+    }
 }
 
 TokenStream StructInfo::type_tokens(const Type& t) const { return replace_self(to_tokens(t), self_type, false); }
@@ -100,17 +136,5 @@ TokenStream StructInfo::type_tokens(const Type& t) const { return replace_self(t
 TokenStream StructInfo::expr_tokens(const Expr& e) const { return replace_self(to_tokens(e), self_expr, true); }
 
 TokenStream StructInfo::pat_tokens(const Pat& p) const { return replace_self(to_tokens(p), self_expr, true); }
-
-std::vector<TokenStream> StructInfo::struct_args() const {
-    std::vector<TokenStream> args;
-    for (const auto& item : generics->params.items) {
-        const GenericParam& p = item.value;
-        TokenStream ts;
-        if (p.kind == GenericParamKind::Lifetime) ts.punct('\'', Spacing::Joint, p.apostrophe);
-        ts.ident(p.ident.text, p.ident.span);
-        args.push_back(std::move(ts));
-    }
-    return args;
-}
 
 }  // namespace stepforge

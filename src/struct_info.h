@@ -93,6 +93,15 @@ struct StructInfo {
         syntax::TokenStream set;    // `(T,)`, `Self` resolved
     };
     std::vector<Slot> slots;
+    // Every slot's name, and every slot's parameter, each followed by a
+    // comma, with the index where each slot's tokens start (one more entry
+    // for the end): a setter copies these lists around the slot it changes.
+    syntax::TokenStream slot_names, slot_params;
+    std::vector<size_t> name_at, param_at;
+    // `list` (slot_names or slot_params, with its `at`) with the tokens of
+    // slot `k` replaced by `with`.
+    static void append_slots_replacing(const syntax::TokenStream& list, const std::vector<size_t>& at, size_t k,
+                                       const syntax::TokenStream& with, syntax::TokenStream& out);
     // The struct's arguments with a type-state tuple at the position that
     // follows the lifetimes: `'a, «tuple», T`.
     void append_args_with(const syntax::TokenStream& tuple, syntax::TokenStream& out) const;
@@ -105,9 +114,6 @@ struct StructInfo {
     syntax::TokenStream expr_tokens(const syntax::Expr& e) const;
     syntax::TokenStream pat_tokens(const syntax::Pat& p) const;
 
-    // Shared by the generators: the struct's parameters as arguments
-    // (lifetimes as `'a`, type and const parameters by name), in order.
-    std::vector<syntax::TokenStream> struct_args() const;
     size_t lifetime_count() const { return generics->lifetime_count(); }
 };
 

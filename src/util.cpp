@@ -98,13 +98,6 @@ Status builder_attr_items(const Attribute& attr, std::vector<Expr>& items) {
     return ok();
 }
 
-void print_args_joined(const std::vector<TokenStream>& args, TokenStream& out) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (i) out.punct(',');
-        out.append(args[i]);
-    }
-}
-
 }  // namespace stepforge
 
 namespace stepforge {

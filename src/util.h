@@ -68,8 +68,5 @@ syntax::Error unknown_parameter(const syntax::Tokens& at, const std::string& nam
 // An error spanned on a node's tokens.
 syntax::Error spanned_error(const syntax::Tokens& tokens, std::string message);
 
-// A generic argument list printed element by element with commas between
-// neighbours and none after the last.
-void print_args_joined(const std::vector<syntax::TokenStream>& args, syntax::TokenStream& out);
 
 }  // namespace stepforge
