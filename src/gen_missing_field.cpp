@@ -34,6 +34,7 @@ Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out)
 
     // This field unset, every required field before it set, the rest free.
     TokenStream tuple;
+    tuple.toks.reserve(4 * slots.size() + 2);
     size_t group = tuple.open_group(Delimiter::Parenthesis);
     std::vector<const TokenStream*> added;
     for (const Slot& slot : slots) {

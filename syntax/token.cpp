@@ -150,8 +150,9 @@ void append_text(std::string& out, const Token* begin, const Token* end) {
     static constexpr char open[] = {'(', '{', '[', 0};
     static constexpr char close[] = {')', '}', ']', 0};
     // Written through a pointer into room made first: at most each token's
-    // text and one space, and a group's two delimiters.
-    size_t bound = 0;
+    // text and one space, and a group's two delimiters, and the inline bytes
+    // the last text's copy may write past it (TokenText::copy_to).
+    size_t bound = TokenText::kInline;
     for (const Token* t = begin; t < end; ++t) bound += t->text.size() + (t->is_group() ? 3 : 1);
     size_t at = out.size();
     // Grows geometrically when `out` collects many texts.
@@ -182,9 +183,7 @@ void append_text(std::string& out, const Token* begin, const Token* end) {
             ++t;
             continue;
         }
-        size_t n = t->text.size();
-        std::memcpy(w, t->text.data(), n);
-        w += n;
+        w += t->text.copy_to(w);
         space = !(t->is_punct() && t->joint());
         ++t;
     }

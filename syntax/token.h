@@ -76,6 +76,17 @@ public:
     char front() const { return data()[0]; }
     char back() const { return data()[size() - 1]; }
     std::string_view view() const { return std::string_view(data(), size()); }
+    // Copies the text to `out` and returns its size. An inline text is
+    // copied with all kInline bytes, in one fixed-size move: `out` needs
+    // room for max(size(), kInline) bytes.
+    size_t copy_to(char* out) const {
+        if (is_heap()) {
+            std::memcpy(out, heap_ptr(), heap_size());
+            return heap_size();
+        }
+        std::memcpy(out, bytes_, kInline);
+        return size_;
+    }
     // Equal texts hash equal: inline bytes past the text are always zero
     // (every text starts zeroed, and a moved-from one is zeroed again).
     uint64_t hash() const {
