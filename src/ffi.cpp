@@ -8,12 +8,14 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "../syntax/lexer.h"
 #include "lib.h"
+#include "publish.h"
 
 namespace {
 
@@ -146,36 +148,46 @@ bool one_literal(std::string_view text) {
 
 // The host rebuilds every token with rustc's constructors, which panic on
 // text that is not one valid token (and, for literals, report it first):
-// the derive's output is checked here, with the lexer's exact rules.
-std::string check_output(const TokenStream& out) {
-    // The identifiers already found valid, by a hash of their text: an
-    // expansion repeats the same few names thousands of times (a wide
-    // struct's type parameters in every impl), and comparing a text with a
-    // remembered one costs a fraction of checking it again. The views point
-    // into `out`, which does not change here.
-    std::array<std::string_view, 1024> valid{};  // indexed by 10 bits
-    auto valid_ident = [&valid](const syntax::TokenText& token_text) {
+// the derive's output is checked, with the lexer's exact rules, as it is
+// published. A group published as a repeat of an earlier one holds the
+// tokens already checked there.
+class OutputCheck {
+public:
+    // The first invalid token of [begin, end), or null. (The one loop over
+    // tokens keeps `valid` inlined into it.)
+    const Token* first_invalid(const Token* begin, const Token* end) {
+        for (const Token* t = begin; t < end; ++t)
+            if (!valid(*t)) return t;
+        return nullptr;
+    }
+    static std::string problem(const Token& t) {
+        std::string what = "the expansion holds an invalid token `";
+        what += t.text;
+        what += '`';
+        return what;
+    }
+
+private:
+    bool valid(const Token& t) {
+        return t.is_group() || (t.is_punct() && t.text.size() == 1 && is_punct_char(t.text[0])) ||
+               (t.is_ident() && !t.text.empty() && valid_ident(t.text)) || (t.is_literal() && one_literal(t.text));
+    }
+    bool valid_ident(const syntax::TokenText& token_text) {
         std::string_view text = token_text.view();
         // The top bits: a product's high bits depend on all of its input.
-        std::string_view& seen = valid[token_text.hash() >> 54];
+        std::string_view& seen = valid_[token_text.hash() >> 54];
         if (seen == text) return true;
         if (!syntax::is_valid_ident(text) && text != "$crate") return false;
         seen = text;
         return true;
-    };
-    for (const Token& t : out.toks) {
-        bool ok = t.is_group() || (t.is_punct() && t.text.size() == 1 && is_punct_char(t.text[0])) ||
-                  (t.is_ident() && !t.text.empty() && valid_ident(t.text)) ||
-                  (t.is_literal() && one_literal(t.text));
-        if (!ok) {
-            std::string what = "the expansion holds an invalid token `";
-            what += t.text;
-            what += '`';
-            return what;
-        }
     }
-    return {};
-}
+    // The identifiers already found valid, by a hash of their text: an
+    // expansion repeats the same few names thousands of times (a wide
+    // struct's type parameters in every impl), and comparing a text with a
+    // remembered one costs a fraction of checking it again. The views point
+    // into the output, which does not change while it is published.
+    std::array<std::string_view, 1024> valid_{};  // indexed by 10 bits
+};
 
 TokenStream expand(const SfToken* input, size_t count) {
     BadInput bad{0, nullptr};
@@ -188,10 +200,7 @@ TokenStream expand(const SfToken* input, size_t count) {
         what += bad.what;
         return internal_error(what);
     }
-    TokenStream out = stepforge::derive_stepforge(std::move(in));
-    std::string problem = check_output(out);
-    if (!problem.empty()) return internal_error(problem);
-    return out;  // not `?:`, which would copy the whole output
+    return stepforge::derive_stepforge(std::move(in));
 }
 
 // Runs of call-site trees shorter than this cross token by token: parsing a
@@ -331,8 +340,9 @@ private:
 // The output as records: a long enough run of whole trees that all carry the
 // call site becomes one SF_TEXT record; a group equal to one sent before
 // becomes an SF_REPEAT record; everything else with a span of the user's
-// crosses token by token, so it keeps that span.
-SfOutput publish(Owned* owned, InputView in) {
+// crosses token by token, so it keeps that span. Returns the first invalid
+// token (see OutputCheck) without finishing, or null once `out` is set.
+const Token* publish(Owned* owned, InputView in, SfOutput& out) {
     const std::vector<Token>& toks = owned->stream.toks;
     std::vector<SfToken>& records = owned->records;
     // Text runs and repeats leave about one record for every five tokens.
@@ -346,6 +356,7 @@ SfOutput publish(Owned* owned, InputView in) {
     }
     std::vector<uint64_t> hash = tree_hashes(toks);
     SentGroups sent(toks);
+    OutputCheck check;
     // Each SF_TEXT record's index and the offset of its text in owned->text;
     // its pointer is set once that text stops growing.
     std::vector<std::pair<size_t, size_t>> text_records;
@@ -377,8 +388,11 @@ SfOutput publish(Owned* owned, InputView in) {
         }
         if (joint_tail != npos) run_end = joint_tail;
         if (run_end - f.next >= kMinTextRun) {
+            // Pointers from data(): the run may end with the stream.
+            const Token *run = toks.data() + f.next, *run_stop = toks.data() + run_end;
+            if (const Token* invalid = check.first_invalid(run, run_stop)) return invalid;
             size_t offset = owned->text.size();
-            syntax::append_text(owned->text, &toks[f.next], &toks[run_end]);
+            syntax::append_text(owned->text, run, run_stop);
             text_records.emplace_back(records.size(), offset);
             records.push_back(SfToken{SF_TEXT, 0, 0, 0, nullptr, owned->text.size() - offset});
             f.next = run_end;
@@ -396,6 +410,7 @@ SfOutput publish(Owned* owned, InputView in) {
                 continue;
             }
         }
+        if (const Token* invalid = check.first_invalid(&t, &t + 1)) return invalid;
         records.push_back(record_of(t, in));
         if (t.is_group()) {
             size_t inner = f.next + 1, end = t.tree_end(f.next);
@@ -407,7 +422,8 @@ SfOutput publish(Owned* owned, InputView in) {
     }
     for (auto [record, offset] : text_records) records[record].text = owned->text.data() + offset;
     if (repeats) number_kept_groups(records);
-    return SfOutput{records.data(), records.size(), owned};
+    out = SfOutput{records.data(), records.size(), owned};
+    return nullptr;
 }
 
 // The answer when even building an error fails (out of memory): static
@@ -424,19 +440,17 @@ SfOutput last_resort() noexcept {
 }
 
 SfOutput derive(const SfToken* input, size_t count) noexcept {
-    Owned* owned = nullptr;
     try {
-        owned = new Owned;
+        TokenStream stream;
         try {
-            owned->stream = expand(input, count);
+            stream = expand(input, count);
         } catch (const std::exception& e) {
-            owned->stream = internal_error(e.what());
+            stream = internal_error(e.what());
         } catch (...) {
-            owned->stream = internal_error("unknown exception");
+            stream = internal_error("unknown exception");
         }
-        return publish(owned, InputView{input, input ? count : 0});
+        return stepforge::publish_output(std::move(stream), input, count);
     } catch (...) {
-        delete owned;
         return last_resort();
     }
 }
@@ -448,3 +462,19 @@ SfOutput derive(const SfToken* input, size_t count) noexcept {
 extern "C" SfOutput stepforge_derive(const SfToken* input, size_t count) { return derive(input, count); }
 
 extern "C" void stepforge_free(SfOutput output) { delete static_cast<Owned*>(output.owner); }
+
+SfOutput stepforge::publish_output(TokenStream stream, const SfToken* input, size_t count) {
+    auto owned = std::make_unique<Owned>();
+    owned->stream = std::move(stream);
+    InputView in{input, input ? count : 0};
+    SfOutput out{};
+    if (const Token* invalid = publish(owned.get(), in, out)) {
+        std::string problem = OutputCheck::problem(*invalid);  // before the stream goes
+        owned->stream = internal_error(problem);
+        owned->records.clear();
+        owned->text.clear();
+        if (publish(owned.get(), in, out)) return last_resort();  // our own error holds valid tokens only
+    }
+    owned.release();  // stepforge_free deletes it
+    return out;
+}

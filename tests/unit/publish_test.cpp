@@ -1,0 +1,77 @@
+// The C ABI's output records: every token is checked as it is published,
+// wherever it lands (a text run, a single record, a repeated group), and an
+// invalid one turns the whole answer into one internal error naming it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/publish.h"
+#include "syntax/lexer.h"
+
+namespace {
+
+syntax::TokenStream lexed(const char* text) {
+    auto ts = syntax::lex(text);
+    EXPECT_TRUE(ts) << text;
+    return ts ? *ts : syntax::TokenStream{};
+}
+
+// The published records' texts, one per record.
+std::vector<std::string> texts(const SfOutput& out) {
+    std::vector<std::string> v;
+    for (size_t i = 0; i < out.count; ++i) v.emplace_back(out.tokens[i].text, out.tokens[i].text_len);
+    return v;
+}
+
+TEST(Publish, AnInvalidTokenAnywhereBecomesOneInternalError) {
+    struct Case {
+        const char* what;
+        const char* source;
+        const char* bad;       // the ident whose text is made invalid
+        uint32_t user_span;    // nonzero: that token gets a span of the user's
+        bool second_too;       // also the second occurrence (a repeated group)
+        const char* user;      // idents with a span of the user's, which keep
+                               // their groups out of text runs (so `f(...)`
+                               // crosses once and then as a repeat)
+    } cases[] = {
+        {"inside a text run", "impl Foo { fn a(self) -> u32 { let x = 1; x } }", "x", 0, false, ""},
+        {"as a single record", "impl Foo { fn a(self) -> u32 { let x = 1; x } }", "x", 1, false, ""},
+        {"in a group that repeats", "f(a, b, c, d, e) ; f(a, b, c, d, e)", "c", 0, true, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        syntax::TokenStream ts = lexed(c.source);
+        bool changed = false;
+        for (syntax::Token& t : ts.toks)
+            if (t.is_ident(c.user)) t.span = syntax::Span{2};
+        for (syntax::Token& t : ts.toks) {
+            if (!t.is_ident(c.bad) || (changed && !c.second_too)) continue;
+            t.text = "not one";
+            if (c.user_span) t.span = syntax::Span{c.user_span};
+            changed = true;
+        }
+        ASSERT_TRUE(changed);
+        SfOutput out = stepforge::publish_output(ts, nullptr, 0);
+        std::vector<std::string> v = texts(out);
+        ASSERT_EQ(v.size(), 4u);
+        EXPECT_EQ(v[0], "compile_error");
+        EXPECT_EQ(v[3], "\"internal error in Stepforge: the expansion holds an invalid token `not one`\"");
+        stepforge_free(out);
+    }
+}
+
+TEST(Publish, AValidStreamCrossesAsItIs) {
+    syntax::TokenStream ts = lexed("impl Foo { fn a(self) -> u32 { let x = 1; x } } f(a, b, c, d) ; f(a, b, c, d)");
+    for (syntax::Token& t : ts.toks)
+        if (t.is_ident("a")) t.span = syntax::Span{2};
+    SfOutput out = stepforge::publish_output(ts, nullptr, 0);
+    ASSERT_GT(out.count, 0u);
+    EXPECT_NE(texts(out)[0], "compile_error");
+    bool repeat = false;
+    for (size_t i = 0; i < out.count; ++i) repeat |= out.tokens[i].kind == SF_REPEAT;
+    EXPECT_TRUE(repeat);  // the second `(a, b, c, d)`
+    stepforge_free(out);
+}
+
+}  // namespace
