@@ -58,16 +58,15 @@ bool valid_utf8(std::string_view s) {
     return true;
 }
 
-bool is_punct_char(char c) {
-    switch (c) {
-    case '=': case '<': case '>': case '!': case '~': case '+': case '-': case '*': case '/': case '%':
-    case '^': case '&': case '|': case '@': case '.': case ',': case ';': case ':': case '#': case '$':
-    case '?': case '\'':
-        return true;
-    default:
-        return false;
-    }
-}
+// The characters of rustc's punctuation tokens, as a table: every
+// punctuation mark in and out is looked up.
+constexpr std::array<bool, 256> kPunctChar = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view("=<>!~+-*/%^&|@.,;:#$?'")) table[c] = true;
+    return table;
+}();
+
+bool is_punct_char(char c) { return kPunctChar[static_cast<unsigned char>(c)]; }
 
 // Checks every record against the layout of ffi.h and copies it. Groups
 // must nest: a group's `len` may not reach past its enclosing group.
@@ -227,9 +226,11 @@ uint64_t mix(uint64_t h, uint64_t v) {
 // Tokens that differ only in between collide, which costs a compare
 // (same_tree) and at worst a missed repeat, never a wrong one.
 uint64_t token_hash(const Token& t) {
+    // The group length shares bits with the span: a collision at worst.
     uint64_t fields = static_cast<uint64_t>(t.kind) | static_cast<uint64_t>(t.delim) << 2 |
-                      static_cast<uint64_t>(t.spacing) << 4 | static_cast<uint64_t>(t.span.id) << 32;
-    return mix(mix(fields, t.text.hash()), t.len);
+                      static_cast<uint64_t>(t.spacing) << 4 | static_cast<uint64_t>(t.len) << 6 |
+                      static_cast<uint64_t>(t.span.id) << 32;
+    return mix(fields, t.text.hash());
 }
 
 bool same_token(const Token& a, const Token& b) {
