@@ -307,9 +307,7 @@ public:
         uint64_t hash = 0;
         size_t tok = npos, record = 0;
     };
-    explicit SentGroups(const std::vector<Token>& toks) {
-        size_t groups = 0;
-        for (const Token& t : toks) groups += t.is_group() ? 1 : 0;
+    explicit SentGroups(size_t groups) {
         size_t size = 16;
         while (size < 2 * groups) size *= 2;
         table_.resize(size);
@@ -351,12 +349,14 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
     // user[i]: how many of the tokens before i carry a user span (or are an
     // invisible group, which text cannot express).
     std::vector<uint32_t> user(toks.size() + 1, 0);
+    size_t groups = 0;
     for (size_t i = 0; i < toks.size(); ++i) {
         bool plain = toks[i].span.is_call_site() && !toks[i].is_group(Delimiter::None);
         user[i + 1] = user[i] + (plain ? 0 : 1);
+        groups += toks[i].is_group() ? 1 : 0;
     }
     std::vector<uint64_t> hash = tree_hashes(toks);
-    SentGroups sent(toks);
+    SentGroups sent(groups);
     OutputCheck check;
     // Each SF_TEXT record's index and the offset of its text in owned->text;
     // its pointer is set once that text stops growing.
