@@ -238,20 +238,35 @@ bool same_token(const Token& a, const Token& b) {
            a.text.size() == b.text.size() && std::char_traits<char>::compare(a.text.data(), b.text.data(), a.text.size()) == 0;
 }
 
-// hash[i] for each group header i: a hash of the whole tree, from its
-// children's (inner groups come later in the stream, so a backward pass has
-// them ready). Other entries stay 0. Lengths are clamped to the stream, so a
-// malformed group cannot make this read past it.
-std::vector<uint64_t> tree_hashes(const std::vector<Token>& toks) {
-    std::vector<uint64_t> hash(toks.size(), 0);
+// What publishing needs to know of the output, from one backward pass.
+struct Survey {
+    // hash[i] for each group header i: a hash of the whole tree, from its
+    // children's (inner groups come later in the stream, so a backward pass
+    // has them ready). Other entries stay 0. Lengths are clamped to the
+    // stream, so a malformed group cannot make this read past it.
+    std::vector<uint64_t> hash;
+    // user[i]: how many of the tokens from i on carry a user span (or are an
+    // invisible group, which text cannot express); user[size] is 0.
+    std::vector<uint32_t> user;
+    size_t groups = 0;
+};
+
+Survey survey(const std::vector<Token>& toks) {
+    Survey s;
+    s.hash.assign(toks.size(), 0);
+    s.user.assign(toks.size() + 1, 0);
     for (size_t i = toks.size(); i-- > 0;) {
-        if (!toks[i].is_group()) continue;
-        uint64_t h = token_hash(toks[i]);
-        size_t end = std::min(toks[i].tree_end(i), toks.size());
-        for (size_t j = i + 1; j < end; j = toks[j].tree_end(j)) h = mix(h, toks[j].is_group() ? hash[j] : token_hash(toks[j]));
-        hash[i] = h;
+        const Token& t = toks[i];
+        bool plain = t.span.is_call_site() && !t.is_group(Delimiter::None);
+        s.user[i] = s.user[i + 1] + (plain ? 0 : 1);
+        if (!t.is_group()) continue;
+        ++s.groups;
+        uint64_t h = token_hash(t);
+        size_t end = std::min(t.tree_end(i), toks.size());
+        for (size_t j = i + 1; j < end; j = toks[j].tree_end(j)) h = mix(h, toks[j].is_group() ? s.hash[j] : token_hash(toks[j]));
+        s.hash[i] = h;
     }
-    return hash;
+    return s;
 }
 
 // Whether the trees at `a` and `b` (both inside the stream) hold the same tokens.
@@ -346,17 +361,9 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
     std::vector<SfToken>& records = owned->records;
     // Text runs and repeats leave about one record for every five tokens.
     records.reserve(toks.size() / 4);
-    // user[i]: how many of the tokens before i carry a user span (or are an
-    // invisible group, which text cannot express).
-    std::vector<uint32_t> user(toks.size() + 1, 0);
-    size_t groups = 0;
-    for (size_t i = 0; i < toks.size(); ++i) {
-        bool plain = toks[i].span.is_call_site() && !toks[i].is_group(Delimiter::None);
-        user[i + 1] = user[i] + (plain ? 0 : 1);
-        groups += toks[i].is_group() ? 1 : 0;
-    }
-    std::vector<uint64_t> hash = tree_hashes(toks);
-    SentGroups sent(groups);
+    const Survey known = survey(toks);
+    const std::vector<uint32_t>& user = known.user;
+    SentGroups sent(known.groups);
     OutputCheck check;
     // Each SF_TEXT record's index and the offset of its text in owned->text;
     // its pointer is set once that text stops growing.
@@ -402,7 +409,7 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
         const Token& t = toks[f.next];
         if (t.is_group() && t.len >= kMinRepeatLen) {
             bool first = false;
-            const SentGroups::Entry& e = sent.find_or_add(hash[f.next], f.next, records.size(), first);
+            const SentGroups::Entry& e = sent.find_or_add(known.hash[f.next], f.next, records.size(), first);
             if (!first && same_tree(toks, e.tok, f.next)) {
                 records[e.record].flag |= kKeptGroup;
                 records.push_back(SfToken{SF_REPEAT, 0, 0, static_cast<uint32_t>(e.record), nullptr, 0});
