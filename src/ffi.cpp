@@ -384,15 +384,20 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
         // The run of call-site trees from here; the joint punctuation marks
         // at its end stay out, as their spacing leans on the token after
         // them (text would end them alone: `<&` before a user's `'a`).
+        // Tree ends are clamped to the frame's: a group whose length reaches
+        // past its enclosing group (or the stream) is cut there, as a view
+        // that cuts a group does.
+        const size_t frame_end = f.end;
+        auto tree_end = [&toks, frame_end](size_t j) { return std::min(toks[j].tree_end(j), frame_end); };
         size_t run_end = f.next, joint_tail = npos;
-        for (size_t j = f.next; j < f.end; j = toks[j].tree_end(j)) {
-            size_t e = toks[j].tree_end(j);
+        for (size_t j = f.next; j < frame_end;) {
+            size_t e = tree_end(j);
             if (user[e] != user[j]) break;
             if (!(toks[j].is_punct() && toks[j].joint()))
                 joint_tail = npos;
             else if (joint_tail == npos)
                 joint_tail = j;
-            run_end = e;
+            run_end = j = e;
         }
         if (joint_tail != npos) run_end = joint_tail;
         if (run_end - f.next >= kMinTextRun) {
@@ -414,14 +419,14 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
                 records[e.record].flag |= kKeptGroup;
                 records.push_back(SfToken{SF_REPEAT, 0, 0, static_cast<uint32_t>(e.record), nullptr, 0});
                 repeats = true;
-                f.next = t.tree_end(f.next);
+                f.next = tree_end(f.next);
                 continue;
             }
         }
         if (const Token* invalid = check.first_invalid(&t, &t + 1)) return invalid;
         records.push_back(record_of(t, in));
         if (t.is_group()) {
-            size_t inner = f.next + 1, end = t.tree_end(f.next);
+            size_t inner = f.next + 1, end = tree_end(f.next);
             f.next = end;
             stack.push_back({inner, end, records.size() - 1});  // `f` is not used past here
         } else {

@@ -74,4 +74,40 @@ TEST(Publish, AValidStreamCrossesAsItIs) {
     stepforge_free(out);
 }
 
+// The derive's streams keep their groups well formed, but the publisher
+// must not rely on it: a group whose length reaches past its enclosing
+// group or past the stream is cut there, and the records stay consistent.
+TEST(Publish, AGroupLongerThanItsRoomIsCutThere) {
+    struct Case {
+        const char* what;
+        size_t group;  // the index of the group header to lengthen
+        uint32_t len;
+    } cases[] = {
+        {"past the stream", 0, 1000},
+        {"past its enclosing group", 2, 6},
+        {"a user-span group past the stream", 5, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // `[ ( a b ) { c } d ]` then `e` at the top level.
+        syntax::TokenStream ts = lexed("[ x ( a b ) { c } d ] e");
+        for (syntax::Token& t : ts.toks)
+            if (t.is_ident("c") || t.is_ident("a")) t.span = syntax::Span{1};
+        ASSERT_TRUE(ts.toks[c.group].is_group());
+        ts.toks[c.group].len = c.len;
+        SfOutput out = stepforge::publish_output(ts, nullptr, 0);
+        ASSERT_GT(out.count, 0u);
+        // Every group record's inner records end within its parent's.
+        std::vector<size_t> ends{out.count};
+        for (size_t i = 0; i < out.count; ++i) {
+            while (i >= ends.back()) ends.pop_back();
+            if (out.tokens[i].kind != SF_GROUP) continue;
+            size_t end = i + 1 + out.tokens[i].len;
+            EXPECT_LE(end, ends.back()) << "record " << i;
+            ends.push_back(end);
+        }
+        stepforge_free(out);
+    }
+}
+
 }  // namespace
