@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -92,12 +91,13 @@ struct Punctuated {
             i = items.size();
             if (!items.empty() && !items.back().comma) items.back().comma = Span::call_site();
         }
-        std::vector<Pair> block;
-        block.reserve(values.size());
-        for (size_t k = values.size(); k-- > 0;) block.push_back(Pair{std::move(values[k]), Span::call_site()});
-        if (at_end) block.back().comma.reset();
-        items.insert(items.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(block.begin()),
-                     std::make_move_iterator(block.end()));
+        std::vector<Pair> merged;
+        merged.reserve(items.size() + values.size());
+        for (size_t k = 0; k < i; ++k) merged.push_back(std::move(items[k]));
+        for (size_t k = values.size(); k-- > 0;) merged.push_back(Pair{std::move(values[k]), Span::call_site()});
+        if (at_end) merged.back().comma.reset();
+        for (size_t k = i; k < items.size(); ++k) merged.push_back(std::move(items[k]));
+        items = std::move(merged);
     }
 };
 

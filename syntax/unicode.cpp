@@ -1,7 +1,6 @@
 #include "unicode.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "unicode_tables.h"
 
@@ -11,9 +10,9 @@ namespace {
 
 template <size_t N>
 bool in(const CodeRange (&table)[N], char32_t c) {
-    auto it = std::upper_bound(std::begin(table), std::end(table), c,
+    auto it = std::upper_bound(table, table + N, c,
                                [](char32_t v, const CodeRange& r) { return v < r.lo; });
-    return it != std::begin(table) && c <= std::prev(it)->hi;
+    return it != table && c <= (it - 1)->hi;
 }
 
 }  // namespace
