@@ -1,10 +1,19 @@
 #include "token.h"
 
 #include <cstdio>
-#include <functional>
-#include <stdexcept>
+#include <exception>
 
 namespace syntax {
+
+namespace {
+
+// The heap form stores a 32-bit size; the driver turns this into an
+// internal error naming it.
+struct TextTooLong : std::exception {
+    const char* what() const noexcept override { return "token text too long"; }
+};
+
+}  // namespace
 
 void TokenText::set(std::string_view s) {
     if (s.size() <= kInline) {
@@ -12,7 +21,7 @@ void TokenText::set(std::string_view s) {
         size_ = static_cast<uint8_t>(s.size());
         return;
     }
-    if (s.size() > UINT32_MAX) throw std::length_error("token text too long");
+    if (s.size() > UINT32_MAX) throw TextTooLong();
     char* p = new char[s.size()];
     std::memcpy(p, s.data(), s.size());
     uint32_t n = static_cast<uint32_t>(s.size());
@@ -99,8 +108,9 @@ void TokenStream::append(const Token* begin, const Token* end) {
     }
     // A range of this stream's own tokens would be freed by the growth it
     // causes: copy it out first.
-    std::less<const Token*> before;  // a total order, also across unrelated arrays
-    if (!toks.empty() && !before(begin, toks.data()) && before(begin, toks.data() + toks.size())) {
+    // Compared as addresses: `<` on pointers into unrelated arrays is unspecified.
+    auto at = [](const Token* t) { return reinterpret_cast<std::uintptr_t>(t); };
+    if (!toks.empty() && at(begin) >= at(toks.data()) && at(begin) < at(toks.data() + toks.size())) {
         std::vector<Token> own(begin, end);
         toks.insert(toks.end(), own.begin(), own.end());
         return;
