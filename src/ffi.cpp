@@ -8,7 +8,6 @@
 #include <array>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -477,17 +476,22 @@ extern "C" SfOutput stepforge_derive(const SfToken* input, size_t count) { retur
 extern "C" void stepforge_free(SfOutput output) { delete static_cast<Owned*>(output.owner); }
 
 SfOutput stepforge::publish_output(TokenStream stream, const SfToken* input, size_t count) {
-    auto owned = std::make_unique<Owned>();
+    // Deleted here unless handed to the host (stepforge_free deletes it).
+    struct Holder {
+        Owned* owned = new Owned;
+        ~Holder() { delete owned; }
+    } holder;
+    Owned* owned = holder.owned;
     owned->stream = std::move(stream);
     InputView in{input, input ? count : 0};
     SfOutput out{};
-    if (const Token* invalid = publish(owned.get(), in, out)) {
+    if (const Token* invalid = publish(owned, in, out)) {
         std::string problem = OutputCheck::problem(*invalid);  // before the stream goes
         owned->stream = internal_error(problem);
         owned->records.clear();
         owned->text.clear();
-        if (publish(owned.get(), in, out)) return last_resort();  // our own error holds valid tokens only
+        if (publish(owned, in, out)) return last_resort();  // our own error holds valid tokens only
     }
-    owned.release();  // stepforge_free deletes it
+    holder.owned = nullptr;
     return out;
 }

@@ -2,6 +2,14 @@
 
 namespace syntax {
 
+Buffer Buffer::make(std::vector<Token> toks) {
+    Buffer b;
+    b.cell_ = new Cell{std::move(toks)};
+    return b;
+}
+
+void Buffer::destroy(Cell* cell) noexcept { delete cell; }
+
 GenericArgument::GenericArgument() = default;
 GenericArgument::GenericArgument(const GenericArgument&) = default;
 GenericArgument::GenericArgument(GenericArgument&&) noexcept = default;
@@ -107,7 +115,7 @@ Tokens::~Tokens() = default;
 Tokens Tokens::own(TokenStream ts) {
     Tokens t;
     t.end = static_cast<uint32_t>(ts.toks.size());
-    t.buf = std::make_shared<const std::vector<Token>>(std::move(ts.toks));
+    t.buf = Buffer::make(std::move(ts.toks));
     return t;
 }
 

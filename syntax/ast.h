@@ -8,12 +8,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "box.h"
+#include "buffer.h"
 #include "token.h"
 
 namespace syntax {
@@ -22,8 +22,7 @@ namespace syntax {
 // buffers never change once parsed; copying a view is therefore a deep copy
 // in meaning and O(1) in cost.
 struct Tokens {
-    // Out of line (ast.cpp): a shared_ptr's atomic count is a lot of code
-    // at every copy.
+    // Out of line (ast.cpp), like every node's.
     Tokens();
     Tokens(const Tokens&);
     Tokens(Tokens&&) noexcept;
@@ -31,7 +30,7 @@ struct Tokens {
     Tokens& operator=(Tokens&&) noexcept;
     ~Tokens();
 
-    std::shared_ptr<const std::vector<Token>> buf;
+    Buffer buf;
     uint32_t begin = 0;
     uint32_t end = 0;
 

@@ -2,7 +2,6 @@
 // recursive syntax nodes stay plain copyable values.
 #pragma once
 
-#include <memory>
 #include <utility>
 
 namespace syntax {
@@ -11,26 +10,32 @@ template <class T>
 class Box {
 public:
     Box() = default;
-    Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
-    Box(const Box& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
-    Box(Box&&) noexcept = default;
+    Box(T value) : p_(new T(std::move(value))) {}
+    Box(const Box& o) : p_(o.p_ ? new T(*o.p_) : nullptr) {}
+    Box(Box&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
     Box& operator=(const Box& o) {
-        if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+        if (this != &o) *this = Box(o);
         return *this;
     }
-    Box& operator=(Box&&) noexcept = default;
-    ~Box() = default;
+    Box& operator=(Box&& o) noexcept {
+        if (this != &o) {
+            delete p_;
+            p_ = std::exchange(o.p_, nullptr);
+        }
+        return *this;
+    }
+    ~Box() { delete p_; }
 
     explicit operator bool() const { return p_ != nullptr; }
     T& operator*() { return *p_; }
     const T& operator*() const { return *p_; }
-    T* operator->() { return p_.get(); }
-    const T* operator->() const { return p_.get(); }
-    T* get() { return p_.get(); }
-    const T* get() const { return p_.get(); }
+    T* operator->() { return p_; }
+    const T* operator->() const { return p_; }
+    T* get() { return p_; }
+    const T* get() const { return p_; }
 
 private:
-    std::unique_ptr<T> p_;
+    T* p_ = nullptr;
 };
 
 }  // namespace syntax

@@ -191,7 +191,7 @@ Result<DeriveInput> parse_derive_input(Buffer buf) {
 }
 
 Result<DeriveInput> parse_derive_input(const TokenStream& ts) {
-    return parse_derive_input(std::make_shared<const std::vector<Token>>(ts.toks));
+    return parse_derive_input(Buffer::make(ts.toks));
 }
 
 }  // namespace syntax

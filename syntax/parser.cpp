@@ -49,7 +49,7 @@ std::string describe(const Token* t) {
 }
 
 Parser Parser::over(const TokenStream& ts) {
-    return over(std::make_shared<const std::vector<Token>>(ts.toks));
+    return over(Buffer::make(ts.toks));
 }
 
 Parser Parser::over(Buffer buf) {

@@ -7,7 +7,6 @@
 // the raw token with `raw()`.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +21,6 @@ namespace syntax {
 // deeper than this are rejected, which bounds the stack used by parsing,
 // copying, printing and destroying a tree.
 inline constexpr uint32_t kMaxDepth = 400;
-
-using Buffer = std::shared_ptr<const std::vector<Token>>;
 
 class Parser {
 public:
