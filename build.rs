@@ -139,7 +139,7 @@ impl Level {
 const COSTS: [(&str, u64, u64); 29] = [
     ("syntax/ast.cpp", 20, 12),
     ("syntax/error.cpp", 4, 3),
-    ("syntax/expr.cpp", 36, 21),
+    ("syntax/expr.cpp", 35, 21),
     ("syntax/generics.cpp", 8, 5),
     ("syntax/item.cpp", 11, 6),
     ("syntax/lexer.cpp", 17, 8),
@@ -148,30 +148,30 @@ const COSTS: [(&str, u64, u64); 29] = [
     ("syntax/pat.cpp", 11, 6),
     ("syntax/path.cpp", 12, 7),
     ("syntax/print.cpp", 6, 4),
-    ("syntax/print_expr.cpp", 3, 1),
-    ("syntax/quote.cpp", 5, 3),
+    ("syntax/print_expr.cpp", 2, 1),
+    ("syntax/quote.cpp", 4, 2),
     ("syntax/rule_util.cpp", 1, 1),
-    ("syntax/token.cpp", 11, 8),
+    ("syntax/token.cpp", 9, 5),
     ("syntax/type.cpp", 12, 7),
     ("syntax/unicode.cpp", 3, 2),
     ("src/ffi.cpp", 15, 11),
     ("src/field_info.cpp", 5, 2),
     ("src/field_options.cpp", 6, 3),
     ("src/gen_build.cpp", 7, 5),
-    ("src/gen_builder.cpp", 10, 5),
+    ("src/gen_builder.cpp", 11, 5),
     ("src/gen_helper_trait.cpp", 1, 1),
     ("src/gen_missing_field.cpp", 2, 1),
     ("src/gen_setter.cpp", 5, 3),
-    ("src/lib.cpp", 2, 2),
+    ("src/lib.cpp", 2, 1),
     ("src/setter_options.cpp", 4, 2),
     ("src/struct_info.cpp", 13, 5),
     ("src/util.cpp", 7, 5),
 ];
 /// Paid once per unity file: the standard and project headers.
-const UNIT_COST: u64 = 28;
+const UNIT_COST: u64 = 21;
 /// Paid once per unity file holding a `syntax` source: the templates the
 /// parser's sources share (a `src` source adds next to nothing).
-const SYNTAX_UNIT_COST: u64 = 6;
+const SYNTAX_UNIT_COST: u64 = 3;
 
 /// The source's cost at -O1 and at -Og.
 fn cost(rel: &str, path: &Path) -> [u64; 2] {
