@@ -1,2 +1,0 @@
-#[cfg(any())] fn f() { match x { 1 + 2 => {} } }
-fn main() {}
