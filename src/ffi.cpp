@@ -144,6 +144,31 @@ bool one_literal(std::string_view text) {
     return toks.size() == 1 && toks[0].is_literal() && toks[0].text == text;
 }
 
+// A decimal integer without suffix, or a string literal of printable ASCII
+// and the simple escapes: most literals the derive writes. Saying no only
+// costs the full lexer's check (one_literal).
+bool plain_literal(std::string_view text) {
+    if (text.empty()) return false;
+    if (text.front() != '"') {
+        for (char c : text)
+            if (c < '0' || c > '9') return false;
+        return true;
+    }
+    if (text.size() < 2 || text.back() != '"') return false;
+    for (size_t i = 1; i + 1 < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\\') {
+            // An escape taking the last quote leaves the literal unclosed.
+            if (i + 2 >= text.size()) return false;
+            char e = text[++i];
+            if (!(e == 'n' || e == 'r' || e == 't' || e == '\\' || e == '0' || e == '\'' || e == '"')) return false;
+        } else if (c == '"' || !((c >= ' ' && c <= '~') || c == '\n' || c == '\t')) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The host rebuilds every token with rustc's constructors, which panic on
 // text that is not one valid token (and, for literals, report it first):
 // the derive's output is checked, with the lexer's exact rules, as it is
@@ -168,8 +193,10 @@ public:
 private:
     bool valid(const Token& t) {
         return t.is_group() || (t.is_punct() && t.text.size() == 1 && is_punct_char(t.text[0])) ||
-               (t.is_ident() && !t.text.empty() && valid_ident(t.text)) || (t.is_literal() && one_literal(t.text));
+               (t.is_ident() && !t.text.empty() && valid_ident(t.text)) || (t.is_literal() && valid_literal(t.text));
     }
+    // Out of the token loop: literals are few.
+    [[gnu::noinline]] static bool valid_literal(std::string_view text) { return plain_literal(text) || one_literal(text); }
     bool valid_ident(const syntax::TokenText& token_text) {
         std::string_view text = token_text.view();
         // The top bits: a product's high bits depend on all of its input.
@@ -221,39 +248,68 @@ uint64_t mix(uint64_t h, uint64_t v) {
     return h ^ (h >> 29);
 }
 
-// Cheap on purpose: the text's own hash reads at most sixteen of its bytes.
-// Tokens that differ only in between collide, which costs a compare
-// (same_tree) and at worst a missed repeat, never a wrong one.
+// A token's 24 bytes hold all of it: an inline text is its own bytes,
+// zero-padded (see TokenText::hash), so equal tokens have equal bytes. A
+// heap text's first word is its address instead, and the text's own hash
+// (at most sixteen of its bytes) stands in for it. Texts that differ only
+// in between collide, which costs a compare (same_tree) and at worst a
+// missed repeat, never a wrong one.
+static_assert(sizeof(Token) == 3 * sizeof(uint64_t), "a token is three words");
 uint64_t token_hash(const Token& t) {
-    // The group length shares bits with the span: a collision at worst.
-    uint64_t fields = static_cast<uint64_t>(t.kind) | static_cast<uint64_t>(t.delim) << 2 |
-                      static_cast<uint64_t>(t.spacing) << 4 | static_cast<uint64_t>(t.len) << 6 |
-                      static_cast<uint64_t>(t.span.id) << 32;
-    return mix(fields, t.text.hash());
+    uint64_t w[3];
+    std::memcpy(w, static_cast<const void*>(&t), sizeof w);
+    if (t.text.size() > syntax::TokenText::kInline) w[0] = t.text.hash();
+    uint64_t h = w[0] * 0x9e3779b97f4a7c15ULL ^ w[1] * 0xc2b2ae3d27d4eb4fULL ^ w[2] * 0x165667b19e3779f9ULL;
+    return h ^ (h >> 29);
 }
 
+// Word by word, as token_hash reads them: equal second and third words mean
+// the same kind, delimiter, spacing, span, length and text size (or heap
+// form); then the first word holds the inline text or the heap address.
 bool same_token(const Token& a, const Token& b) {
-    return a.kind == b.kind && a.delim == b.delim && a.spacing == b.spacing && a.span == b.span && a.len == b.len &&
-           a.text.size() == b.text.size() && std::char_traits<char>::compare(a.text.data(), b.text.data(), a.text.size()) == 0;
+    uint64_t wa[3], wb[3];
+    std::memcpy(wa, static_cast<const void*>(&a), sizeof wa);
+    std::memcpy(wb, static_cast<const void*>(&b), sizeof wb);
+    if (wa[1] != wb[1] || wa[2] != wb[2]) return false;
+    if (wa[0] == wb[0]) return true;
+    return a.text.size() > syntax::TokenText::kInline && std::memcmp(a.text.data(), b.text.data(), a.text.size()) == 0;
 }
+
+// An array of `n` entries left unset, for a pass that writes each entry it
+// reads first: zeroing the survey's arrays cost as much as a third of the
+// pass itself.
+template <class T>
+class Scratch {
+public:
+    explicit Scratch(size_t n) : p_(new T[n]) {}
+    Scratch(Scratch&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() { delete[] p_; }
+    T& operator[](size_t i) { return p_[i]; }
+    const T& operator[](size_t i) const { return p_[i]; }
+
+private:
+    T* p_;
+};
 
 // What publishing needs to know of the output, from one backward pass.
 struct Survey {
+    explicit Survey(size_t n) : hash(n), user(n + 1) {}
     // hash[i] for each group header i: a hash of the whole tree, from its
     // children's (inner groups come later in the stream, so a backward pass
-    // has them ready). Other entries stay 0. Lengths are clamped to the
+    // has them ready). Other entries are unset. Lengths are clamped to the
     // stream, so a malformed group cannot make this read past it.
-    std::vector<uint64_t> hash;
+    Scratch<uint64_t> hash;
     // user[i]: how many of the tokens from i on carry a user span (or are an
     // invisible group, which text cannot express); user[size] is 0.
-    std::vector<uint32_t> user;
+    Scratch<uint32_t> user;
     size_t groups = 0;
 };
 
 Survey survey(const std::vector<Token>& toks) {
-    Survey s;
-    s.hash.assign(toks.size(), 0);
-    s.user.assign(toks.size() + 1, 0);
+    Survey s(toks.size());
+    s.user[toks.size()] = 0;
     for (size_t i = toks.size(); i-- > 0;) {
         const Token& t = toks[i];
         bool plain = t.span.is_call_site() && !t.is_group(Delimiter::None);
@@ -302,7 +358,7 @@ SfToken record_of(const Token& t, InputView in) {
 // SF_REPEAT records name their group by its record index while publishing;
 // the host counts kept groups instead, in record order.
 void number_kept_groups(std::vector<SfToken>& records) {
-    std::vector<uint32_t> slot(records.size());  // record index -> number among the kept groups
+    Scratch<uint32_t> slot(records.size());  // record index -> number among the kept groups (set for those)
     uint32_t kept = 0;
     for (size_t k = 0; k < records.size(); ++k) {
         SfToken& r = records[k];
@@ -360,8 +416,11 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
     std::vector<SfToken>& records = owned->records;
     // Text runs and repeats leave about one record for every five tokens.
     records.reserve(toks.size() / 4);
+    // The texts take about four bytes per output token: room for them up
+    // front spares copying the block as it grows.
+    owned->text.reserve(4 * toks.size());
     const Survey known = survey(toks);
-    const std::vector<uint32_t>& user = known.user;
+    const Scratch<uint32_t>& user = known.user;
     SentGroups sent(known.groups);
     OutputCheck check;
     // Each SF_TEXT record's index and the offset of its text in owned->text;
