@@ -18,7 +18,7 @@ std::string_view glued(const Parser& p, size_t n) {
         char next = buf[i + 1].text[0];
         std::string_view longer;
         for (std::string_view op : kOps)
-            if (op.size() == cur.size() + 1 && op.substr(0, cur.size()) == cur && op.back() == next) longer = op;
+            if (op.back() == next && op.size() == cur.size() + 1 && op.substr(0, cur.size()) == cur) longer = op;
         if (longer.empty()) break;
         cur = longer;
         ++i;
