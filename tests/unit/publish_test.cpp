@@ -74,6 +74,57 @@ TEST(Publish, AValidStreamCrossesAsItIs) {
     stepforge_free(out);
 }
 
+// Groups are compared token by token before one crosses as a repeat of
+// another: long texts that differ only in the middle hash alike.
+TEST(Publish, OnlyAnEqualGroupCrossesAsARepeat) {
+    struct Case {
+        const char* source;
+        bool repeat;
+    } cases[] = {
+        {"f(a, a_long_name_12_chars_X, c, d) ; f(a, a_long_name_12_chars_X, c, d)", true},
+        {"f(a, a_long_name_12_chars_X, c, d) ; f(a, a_long_name_12_chars_Y, c, d)", false},
+        {"f(a, a_long_name_12_chars_X, c, d) ; f(a, a_long_name_13_chars_X, c, d)", false},
+        {"f(a, b, c, d) ; f(a, b, c, e)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        syntax::TokenStream ts = lexed(c.source);
+        for (syntax::Token& t : ts.toks)
+            if (t.is_ident("a")) t.span = syntax::Span{2};
+        SfOutput out = stepforge::publish_output(ts, nullptr, 0);
+        bool repeat = false;
+        for (size_t i = 0; i < out.count; ++i) repeat |= out.tokens[i].kind == SF_REPEAT;
+        EXPECT_EQ(repeat, c.repeat);
+        stepforge_free(out);
+    }
+}
+
+// Literals are checked with the lexer's rules, most of them on a quick path
+// for plain numbers and strings: both must agree with the lexer.
+TEST(Publish, ALiteralCrossesOnlyIfItLexesAsOne) {
+    struct Case {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"0", true}, {"007", true}, {"1.5e3f64", true}, {"b'x'", true}, {"r#\"raw\"#", true},
+        {"\"\"", true}, {"\"a\\n\\t\\\\ \\0 \\' \\\" b\"", true}, {"\"tab\there\nline\"", true},
+        {"\"\\u{1F600}\"", true}, {"\"caf\xc3\xa9\"", true},
+        {"\"", false}, {"\"open", false}, {"\"ends in an escape\\\"", false}, {"\"bad \\q escape\"", false},
+        {"\"bare \r return\"", false}, {"\"two\" \"literals\"", false}, {"12 34", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        syntax::TokenStream ts;
+        ts.ident("x");
+        ts.literal(c.text);
+        SfOutput out = stepforge::publish_output(ts, nullptr, 0);
+        std::vector<std::string> v = texts(out);
+        ASSERT_FALSE(v.empty());
+        EXPECT_EQ(v[0] != "compile_error", c.valid);
+        stepforge_free(out);
+    }
+}
+
 // The derive's streams keep their groups well formed, but the publisher
 // must not rely on it: a group whose length reaches past its enclosing
 // group or past the stream is cut there, and the records stay consistent.
