@@ -32,13 +32,7 @@ BENCHMARK(BM_Expand)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 static void BM_ExpandAbi(benchmark::State& state) {
     const int fields = static_cast<int>(state.range(0));
     syntax::TokenStream input = *syntax::lex(stepforge::bench::struct_source("Wide", fields));
-    std::vector<SfToken> records;
-    for (size_t i = 0; i < input.toks.size(); ++i) {
-        const syntax::Token& t = input.toks[i];
-        uint8_t flag = t.is_group() ? static_cast<uint8_t>(t.delim) : t.joint() ? 1 : 0;
-        records.push_back(SfToken{static_cast<uint8_t>(t.kind), flag, static_cast<uint32_t>(i + 1), t.len,
-                                  t.text.data(), t.text.size()});
-    }
+    const std::vector<SfToken> records = stepforge::bench::input_records(input);
     const size_t out_tokens = stepforge::derive_stepforge(input).size();
     for (auto _ : state) {
         SfOutput out = stepforge_derive(records.data(), records.size());

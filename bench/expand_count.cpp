@@ -18,13 +18,7 @@ int main(int argc, char** argv) {
     }
     const int fields = std::atoi(argv[1]), reps = std::atoi(argv[2]);
     syntax::TokenStream input = *syntax::lex(stepforge::bench::struct_source("Wide", fields));
-    std::vector<SfToken> records;
-    for (size_t i = 0; i < input.toks.size(); ++i) {
-        const syntax::Token& t = input.toks[i];
-        uint8_t flag = t.is_group() ? static_cast<uint8_t>(t.delim) : t.joint() ? 1 : 0;
-        records.push_back(SfToken{static_cast<uint8_t>(t.kind), flag, static_cast<uint32_t>(i + 1), t.len,
-                                  t.text.data(), t.text.size()});
-    }
+    const std::vector<SfToken> records = stepforge::bench::input_records(input);
     size_t published = 0;
     for (int r = 0; r < reps; ++r) {
         SfOutput out = stepforge_derive(records.data(), records.size());
