@@ -24,6 +24,13 @@ std::vector<std::string> texts(const SfOutput& out) {
     return v;
 }
 
+// Whether some group crossed as a repeat of an earlier one.
+bool has_repeat(const SfOutput& out) {
+    for (size_t i = 0; i < out.count; ++i)
+        if (out.tokens[i].kind == SF_REPEAT) return true;
+    return false;
+}
+
 TEST(Publish, AnInvalidTokenAnywhereBecomesOneInternalError) {
     struct Case {
         const char* what;
@@ -68,9 +75,7 @@ TEST(Publish, AValidStreamCrossesAsItIs) {
     SfOutput out = stepforge::publish_output(ts, nullptr, 0);
     ASSERT_GT(out.count, 0u);
     EXPECT_NE(texts(out)[0], "compile_error");
-    bool repeat = false;
-    for (size_t i = 0; i < out.count; ++i) repeat |= out.tokens[i].kind == SF_REPEAT;
-    EXPECT_TRUE(repeat);  // the second `(a, b, c, d)`
+    EXPECT_TRUE(has_repeat(out));  // the second `(a, b, c, d)`
     stepforge_free(out);
 }
 
@@ -92,9 +97,7 @@ TEST(Publish, OnlyAnEqualGroupCrossesAsARepeat) {
         for (syntax::Token& t : ts.toks)
             if (t.is_ident("a")) t.span = syntax::Span{2};
         SfOutput out = stepforge::publish_output(ts, nullptr, 0);
-        bool repeat = false;
-        for (size_t i = 0; i < out.count; ++i) repeat |= out.tokens[i].kind == SF_REPEAT;
-        EXPECT_EQ(repeat, c.repeat);
+        EXPECT_EQ(has_repeat(out), c.repeat);
         stepforge_free(out);
     }
 }
