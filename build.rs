@@ -8,28 +8,28 @@
 //! headers are then parsed a few times instead of once per source file. Only
 //! the expansion's hot path is compiled at -O1, the rest at -Og (see
 //! `hot_sources.txt`).
+//!
+//! This script is itself compiled first in every clean build, without
+//! optimisation, before anything else can start: it is written in plain
+//! loops over few types, since every closure, iterator adapter and generic
+//! type it used would be compiled into it (it once took 0.3 s to compile).
 
 use std::env;
-use std::ffi::OsString;
 use std::fs;
-use std::path::{Path, PathBuf};
-use std::process::{exit, Command, Stdio};
+use std::path::Path;
+use std::process::{exit, Child, Command, Stdio};
 
 fn main() {
-    let root = PathBuf::from(env_var("CARGO_MANIFEST_DIR"));
-    let out = PathBuf::from(env_var("OUT_DIR"));
+    let root = env_var("CARGO_MANIFEST_DIR");
+    let out = env_var("OUT_DIR");
     let target_os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
 
     // Whole directories, so that a new source file is picked up too;
     // objects that are up to date are not rebuilt (see `fresh`).
-    let mut sources = Vec::new();
+    let mut sources: Vec<String> = Vec::new();
     for dir in ["syntax", "src"] {
         println!("cargo:rerun-if-changed={dir}");
-        sources.extend(
-            list(&root.join(dir))
-                .into_iter()
-                .filter(|p| p.extension().is_some_and(|e| e == "cpp")),
-        );
+        list_sources(&root, dir, &mut sources);
     }
     println!("cargo:rerun-if-changed=build.rs");
     for var in ["CXX", "CXXFLAGS", "AR", "STEPFORGE_SANITIZE"] {
@@ -38,42 +38,37 @@ fn main() {
 
     let cxx = tool("CXX", "c++");
     check_compiler(&cxx);
-    let sanitize = env::var("STEPFORGE_SANITIZE").is_ok_and(|v| v == "1");
+    let sanitize = env::var("STEPFORGE_SANITIZE").unwrap_or_default() == "1";
     // The optimisation level is each unity file's own (see
     // `hot_sources.txt`); the user's CXXFLAGS come after it and win.
     // -pipe: the assembler reads the compiler's output as it comes, instead
     // of a temporary file after it (g++ and clang alike).
-    let mut flags: Vec<String> = ["-std=c++17", "-fPIC", "-DNDEBUG", "-pipe"]
-        .map(String::from)
-        .to_vec();
+    let mut flags = words("-std=c++17 -fPIC -DNDEBUG -pipe");
     if sanitize {
-        flags.extend(SANITIZE_FLAGS.map(String::from));
+        flags.extend(words(SANITIZE_FLAGS));
     }
-    let user_flags: Vec<String> = env::var("CXXFLAGS")
-        .unwrap_or_default()
-        .split_whitespace()
-        .map(String::from)
-        .collect();
+    let user_flags = words(&env::var("CXXFLAGS").unwrap_or_default());
 
-    let jobs = env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-        .unwrap_or(1);
+    let jobs = match env::var("NUM_JOBS").unwrap_or_default().trim() {
+        "" | "0" | "1" => 1,
+        "2" => 2,
+        "3" => 3,
+        _ => 4, // a unit per job, at most four
+    };
     let units = unity_files(&sources, jobs, &root, &out);
-    let objects = compile_all(&cxx, &flags, &user_flags, &units, &out, &root, jobs);
-    archive(&out.join("libstepforge_core.a"), &objects);
+    let objects = compile_all(&cxx, &flags, &user_flags, &units, jobs);
+    archive(&format!("{out}/libstepforge_core.a"), &objects);
 
-    println!("cargo:rustc-link-search=native={}", out.display());
+    println!("cargo:rustc-link-search=native={out}");
     println!("cargo:rustc-link-lib=static=stepforge_core");
     if sanitize {
         link_sanitizer_runtime(&cxx);
     }
-    let cxx_lib = if target_os == "macos" || target_os == "ios" {
-        "c++"
+    if target_os == "macos" || target_os == "ios" {
+        println!("cargo:rustc-link-lib=c++");
     } else {
-        "stdc++"
-    };
-    println!("cargo:rustc-link-lib={cxx_lib}");
+        println!("cargo:rustc-link-lib=stdc++");
+    }
     if target_os == "linux" {
         // A shared object may link with undefined symbols, and rustc then
         // fails to load the macro with only "can't find crate": fail the
@@ -85,22 +80,24 @@ fn main() {
 // UBSan only: ASan cannot be loaded into an uninstrumented rustc with
 // dlopen, while UBSan's runtime links statically into the proc macro.
 // Every finding aborts, so a test run cannot miss one.
-const SANITIZE_FLAGS: [&str; 3] = [
-    "-fsanitize=undefined",
-    "-fno-sanitize-recover=all",
-    "-fno-omit-frame-pointer",
-];
+const SANITIZE_FLAGS: &str =
+    "-fsanitize=undefined -fno-sanitize-recover=all -fno-omit-frame-pointer";
 
-fn link_sanitizer_runtime(cxx: &[OsString]) {
-    let lib = output_of(cxx, &["-print-file-name=libubsan.a"]);
-    let dir = Path::new(lib.trim())
-        .parent()
-        .map(Path::to_path_buf)
-        .unwrap_or_default();
-    if !dir.join("libubsan.a").is_file() {
+fn link_sanitizer_runtime(cxx: &[String]) {
+    let mut cmd = command(cxx);
+    cmd.arg("-print-file-name=libubsan.a");
+    let lib = match cmd.output() {
+        Ok(o) if o.status.success() => String::from_utf8_lossy(&o.stdout).into_owned(),
+        _ => String::new(),
+    };
+    let dir = match Path::new(lib.trim()).parent() {
+        Some(dir) => dir.to_string_lossy().into_owned(),
+        None => String::new(),
+    };
+    if !Path::new(&dir).join("libubsan.a").is_file() {
         fail("STEPFORGE_SANITIZE=1 needs the static UBSan runtime (libubsan.a), which the C++ compiler does not provide");
     }
-    println!("cargo:rustc-link-search=native={}", dir.display());
+    println!("cargo:rustc-link-search=native={dir}");
     println!("cargo:rustc-link-lib=static:+whole-archive=ubsan");
 }
 
@@ -109,24 +106,13 @@ fn link_sanitizer_runtime(cxx: &[OsString]) {
 /// the linker keeps their copies of the templates both levels instantiate.
 const HOT_SOURCES: &str = include_str!("hot_sources.txt");
 
-fn is_hot(rel: &str) -> bool {
-    HOT_SOURCES.lines().any(|line| line.trim() == rel)
-}
-
-/// A unity file's optimisation level; it also indexes a source's `cost`.
-#[derive(Clone, Copy, PartialEq)]
-enum Level {
-    Fast,
-    Small,
-}
-
-impl Level {
-    fn flag(self) -> &'static str {
-        match self {
-            Level::Fast => "-O1",
-            Level::Small => "-Og",
+fn contains(list: &[String], item: &str) -> bool {
+    for entry in list {
+        if entry == item {
+            return true;
         }
     }
+    false
 }
 
 /// What the compiler spends on each source inside a unity file, at -O1 and
@@ -173,29 +159,30 @@ const UNIT_COST: u64 = 21;
 /// parser's sources share (a `src` source adds next to nothing).
 const SYNTAX_UNIT_COST: u64 = 3;
 
-/// The source's cost at -O1 and at -Og.
-fn cost(rel: &str, path: &Path) -> [u64; 2] {
-    match COSTS.iter().find(|(name, ..)| *name == rel) {
-        Some((_, fast, small)) => [*fast, *small],
-        // About the average cost per byte of the listed sources.
-        None => {
-            let fast = fs::metadata(path).map(|m| m.len() / 800).unwrap_or(0).max(1);
-            [fast, (fast * 3 / 5).max(1)]
+/// The source's cost at -O1 (`fast`) or at -Og.
+fn cost(rel: &str, path: &str, fast: bool) -> u64 {
+    for (name, at_o1, at_og) in COSTS {
+        if name == rel {
+            return if fast { at_o1 } else { at_og };
         }
     }
-}
-
-/// One source as the split sees it.
-struct Source {
-    cost: [u64; 2],
-    in_syntax: bool,
-    hot: bool,
+    // About the average cost per byte of the listed sources.
+    let size = match fs::metadata(path) {
+        Ok(m) => m.len(),
+        Err(_) => 0,
+    };
+    let at_o1 = (size / 800).max(1);
+    if fast {
+        at_o1
+    } else {
+        (at_o1 * 3 / 5).max(1)
+    }
 }
 
 /// Splits the sources into unity files of about equal compile cost, at
 /// least two (one per level) and at most four, and writes them to `out`,
 /// each only when its text changes, so that fresh objects stay fresh.
-/// Returns each unity file with its level, the -O1 ones first.
+/// Returns each unity file with whether it is at -O1, those ones first.
 ///
 /// The split starts with the hot sources in the first -O1 unit and the
 /// others in the first -Og unit, then moves single sources from the
@@ -203,39 +190,45 @@ struct Source {
 /// source's cost depends on the unit's level; a hot source only goes to an
 /// -O1 unit). Sources of one directory share templates, each instantiated
 /// once per unity file, so a unit pays `SYNTAX_UNIT_COST` once for holding
-/// any `syntax` source. (Nothing is sorted: every sort instantiated adds to
-/// the build script's own compile, the first step of every clean build.)
-fn unity_files(sources: &[PathBuf], jobs: usize, root: &Path, out: &Path) -> Vec<(PathBuf, Level)> {
-    let info: Vec<Source> = sources
-        .iter()
-        .map(|path| {
-            let rel = path
-                .strip_prefix(root)
-                .unwrap_or(path)
-                .to_string_lossy()
-                .replace('\\', "/");
-            Source {
-                cost: cost(&rel, path),
-                in_syntax: rel.starts_with("syntax/"),
-                hot: is_hot(&rel),
-            }
-        })
-        .collect();
+/// any `syntax` source.
+fn unity_files(sources: &[String], jobs: usize, root: &str, out: &str) -> Vec<(String, bool)> {
+    let n = sources.len();
+    // Per source: its cost at -O1 and at -Og, and where it may go.
+    let mut at_o1 = Vec::with_capacity(n);
+    let mut at_og = Vec::with_capacity(n);
+    let mut in_syntax = Vec::with_capacity(n);
+    let mut hot = Vec::with_capacity(n);
+    // Its words: the paths, and those of the comments, which are no path.
+    let hot_sources = words(HOT_SOURCES);
+    for rel in sources {
+        let path = format!("{root}/{rel}");
+        at_o1.push(cost(rel, &path, true));
+        at_og.push(cost(rel, &path, false));
+        in_syntax.push(rel.starts_with("syntax/"));
+        hot.push(contains(&hot_sources, rel));
+    }
     // Even one job gains from two units: -Og saves more than a second
     // parse of the headers costs.
     let count = jobs.clamp(2, 4);
     let fast_units = count / 2;
-    let level = |unit: usize| if unit < fast_units { Level::Fast } else { Level::Small };
-    let mut unit_of: Vec<usize> = info
-        .iter()
-        .map(|s| if s.hot { 0 } else { fast_units })
-        .collect();
-    let estimate = |unit_of: &[usize], unit: usize| {
+    let mut unit_of = vec![0usize; n];
+    for i in 0..n {
+        if !hot[i] {
+            unit_of[i] = fast_units;
+        }
+    }
+    let estimate = |unit_of: &[usize], unit: usize| -> u64 {
         let (mut body, mut used, mut syntax) = (0, false, false);
-        for (s, _) in info.iter().zip(unit_of).filter(|(_, u)| **u == unit) {
-            body += s.cost[level(unit) as usize];
-            used = true;
-            syntax |= s.in_syntax;
+        for i in 0..n {
+            if unit_of[i] == unit {
+                body += if unit < fast_units {
+                    at_o1[i]
+                } else {
+                    at_og[i]
+                };
+                used = true;
+                syntax |= in_syntax[i];
+            }
         }
         match (used, syntax) {
             (false, _) => 0,
@@ -245,244 +238,305 @@ fn unity_files(sources: &[PathBuf], jobs: usize, root: &Path, out: &Path) -> Vec
     };
     // Every move lowers a costliest unit's cost without raising another to
     // it, so this ends; the bound is only a guard.
-    for _ in 0..sources.len() * count {
-        let costs: Vec<u64> = (0..count).map(|u| estimate(&unit_of, u)).collect();
+    for _ in 0..n * count {
         let mut heavy = 0;
+        let mut heavy_cost = 0;
         for u in 0..count {
-            if costs[u] > costs[heavy] {
+            let c = estimate(&unit_of, u);
+            if c > heavy_cost {
                 heavy = u;
+                heavy_cost = c;
             }
         }
-        let mut best: Option<(u64, usize, usize)> = None;
-        for i in 0..sources.len() {
+        let (mut best_cost, mut best_source, mut best_unit) = (heavy_cost, n, 0);
+        for i in 0..n {
             if unit_of[i] != heavy {
                 continue;
             }
             for to in 0..count {
-                if to == heavy || (info[i].hot && level(to) != Level::Fast) {
+                if to == heavy || (hot[i] && to >= fast_units) {
                     continue;
                 }
                 unit_of[i] = to;
                 let worst = estimate(&unit_of, heavy).max(estimate(&unit_of, to));
                 unit_of[i] = heavy;
-                if worst < best.map_or(costs[heavy], |b| b.0) {
-                    best = Some((worst, i, to));
+                if worst < best_cost {
+                    (best_cost, best_source, best_unit) = (worst, i, to);
                 }
             }
         }
-        match best {
-            Some((_, i, to)) => unit_of[i] = to,
-            None => break,
+        if best_source == n {
+            break;
         }
+        unit_of[best_source] = best_unit;
     }
     let mut units = Vec::new();
     for u in 0..count {
-        let text: String = sources
-            .iter()
-            .zip(&unit_of)
-            .filter(|(_, unit)| **unit == u)
-            .map(|(p, _)| format!("#include \"{}\"\n", p.display()))
-            .collect();
+        let mut text = String::new();
+        for i in 0..n {
+            if unit_of[i] == u {
+                text.push_str("#include \"");
+                text.push_str(root);
+                text.push('/');
+                text.push_str(&sources[i]);
+                text.push_str("\"\n");
+            }
+        }
         if text.is_empty() {
             continue;
         }
-        let unit = out.join(format!("unity_{}.cpp", units.len()));
-        if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
-            fs::write(&unit, text)
-                .unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", unit.display())));
+        let unit = format!("{out}/unity_{}.cpp", units.len());
+        if fs::read_to_string(&unit).unwrap_or_default() != text {
+            if let Err(e) = fs::write(&unit, &text) {
+                fail(&format!("cannot write {unit}: {e}"));
+            }
         }
-        units.push((unit, level(u)));
+        units.push((unit, u < fast_units));
     }
     units
 }
 
 /// Compiles the unity files, `jobs` compilers at a time (child processes,
-/// not threads: a smaller build script, which is compiled first in every
-/// clean build).
+/// not threads: a smaller build script). Returns the objects.
 fn compile_all(
-    cxx: &[OsString],
+    cxx: &[String],
     flags: &[String],
     user_flags: &[String],
-    units: &[(PathBuf, Level)],
-    out: &Path,
-    root: &Path,
+    units: &[(String, bool)],
     jobs: usize,
-) -> Vec<PathBuf> {
-    let objects: Vec<PathBuf> = units
-        .iter()
-        .map(|(src, _)| out.join(object_name(src, root)))
-        .collect();
-    let command_line = |level: Level| format!("{cxx:?} {flags:?} {} {user_flags:?}", level.flag());
-    let mut failures = Vec::new();
-    let pending: Vec<(&PathBuf, &PathBuf, Level, String)> = units
-        .iter()
-        .zip(&objects)
-        .map(|((src, level), obj)| (src, obj, *level, command_line(*level)))
-        .filter(|(_, obj, _, line)| {
-            !fresh(obj, &obj.with_extension("d"), &obj.with_extension("flags"), line)
-        })
-        .collect();
-    for batch in pending.chunks(jobs.max(1)) {
-        let running: Vec<_> = batch
-            .iter()
-            .map(|(src, obj, level, line)| {
-                let mut cmd = command(cxx);
-                cmd.args(flags)
-                    .arg(level.flag())
-                    .args(user_flags)
-                    .arg("-MMD")
-                    .arg("-MF")
-                    .arg(obj.with_extension("d"))
-                    .arg("-c")
-                    .arg(src)
-                    .arg("-o")
-                    .arg(obj)
-                    .stdout(Stdio::null())
-                    .stderr(Stdio::piped());
-                let child = cmd.spawn();
-                (cmd, child, obj, line)
-            })
-            .collect();
+) -> Vec<String> {
+    let mut objects = Vec::new();
+    // Each unit to compile: its path without `.cpp`, the command line its
+    // stamp keeps, and the compiler's arguments.
+    let mut pending = Vec::new();
+    for (src, fast) in units {
+        let stem = &src[..src.len() - ".cpp".len()];
+        let object = format!("{stem}.o");
+        let mut args = Vec::new();
+        args.extend_from_slice(&cxx[1..]);
+        args.extend_from_slice(flags);
+        args.push(String::from(if *fast { "-O1" } else { "-Og" }));
+        args.extend_from_slice(user_flags);
+        let line = shell_line(&cxx[0], &args);
+        if !fresh(stem, &line) {
+            args.push(String::from("-MMD"));
+            args.push(String::from("-MF"));
+            args.push(format!("{stem}.d"));
+            args.push(String::from("-c"));
+            args.push(src.clone());
+            args.push(String::from("-o"));
+            args.push(object.clone());
+            pending.push((stem.to_string(), line, args));
+        }
+        objects.push(object);
+    }
+    let mut failures = String::new();
+    for batch in pending.chunks(jobs) {
+        let mut running: Vec<std::io::Result<Child>> = Vec::new();
+        for (_, _, args) in batch {
+            let mut cmd = Command::new(&cxx[0]);
+            cmd.args(args).stdout(Stdio::null()).stderr(Stdio::piped());
+            running.push(cmd.spawn());
+        }
         // Waiting in turn cannot deadlock: a child whose error pipe is full
         // waits for its turn, the others run on.
-        for (cmd, child, obj, line) in running {
-            let stamp = obj.with_extension("flags");
+        for ((stem, line, args), child) in batch.iter().zip(running) {
+            let shown = shell_line(&cxx[0], args);
             match child.and_then(|c| c.wait_with_output()) {
                 Ok(o) if o.status.success() => {
-                    if let Err(e) = fs::write(&stamp, line) {
-                        failures.push(format!("cannot write {}: {e}", stamp.display()));
+                    if let Err(e) = fs::write(format!("{stem}.flags"), line) {
+                        failures.push_str(&format!("cannot write {stem}.flags: {e}\n"));
                     }
                 }
-                Ok(o) => failures.push(format!(
-                    "{cmd:?} failed:\n{}",
+                Ok(o) => failures.push_str(&format!(
+                    "`{shown}` failed:\n{}\n",
                     String::from_utf8_lossy(&o.stderr)
                 )),
-                Err(e) => failures.push(format!("{cmd:?} could not run: {e}")),
+                Err(e) => failures.push_str(&format!("`{shown}` could not run: {e}\n")),
             }
         }
     }
     if !failures.is_empty() {
-        fail(&failures.join("\n"));
+        fail(failures.trim_end());
     }
     objects
 }
 
-/// Whether `obj` was built with the same command line and is newer than
-/// every file the compiler's dependency list names.
-fn fresh(obj: &Path, deps: &Path, stamp: &Path, command_line: &str) -> bool {
-    let modified = |p: &Path| fs::metadata(p).and_then(|m| m.modified()).ok();
-    let (Some(built), Ok(list), Ok(used)) = (
-        modified(obj),
-        fs::read_to_string(deps),
-        fs::read_to_string(stamp),
+/// Whether the object `stem.o` was built with the same command line (kept
+/// in `stem.flags`) and is newer than every file the compiler's dependency
+/// list `stem.d` names.
+fn fresh(stem: &str, command_line: &str) -> bool {
+    let Some(built) = modified(&format!("{stem}.o")) else {
+        return false;
+    };
+    let (Ok(list), Ok(used)) = (
+        fs::read_to_string(format!("{stem}.d")),
+        fs::read_to_string(format!("{stem}.flags")),
     ) else {
         return false;
     };
-    let Some((_, inputs)) = list.split_once(": ") else {
+    // The rule is "object: inputs..."; a colon followed by a space ends
+    // the target (a drive letter's colon is not).
+    let bytes = list.as_bytes();
+    let mut colon = 0;
+    while colon + 1 < bytes.len() && !(bytes[colon] == b':' && bytes[colon + 1] == b' ') {
+        colon += 1;
+    }
+    if colon + 1 >= bytes.len() {
         return false;
-    };
-    used == command_line
-        && make_words(inputs)
-            .iter()
-            .all(|p| modified(Path::new(p)).is_some_and(|t| t <= built))
+    }
+    let inputs = &list[colon + 2..];
+    if used != command_line {
+        return false;
+    }
+    for input in make_words(inputs) {
+        match modified(&input) {
+            Some(t) if t <= built => {}
+            _ => return false,
+        }
+    }
+    true
+}
+
+fn modified(path: &str) -> Option<std::time::SystemTime> {
+    fs::metadata(path).and_then(|m| m.modified()).ok()
 }
 
 /// The file names of a make rule's prerequisites (`\ ` is a space in a name,
 /// a backslash before a newline continues the line).
 fn make_words(text: &str) -> Vec<String> {
-    let mut words = vec![String::new()];
-    let mut chars = text.chars().peekable();
-    while let Some(c) = chars.next() {
-        match c {
-            '\\' if chars.peek().is_some_and(|n| *n == ' ') => {
-                words.last_mut().unwrap().push(chars.next().unwrap())
+    let bytes = text.as_bytes();
+    let mut words = Vec::new();
+    let mut word = Vec::new();
+    let mut i = 0;
+    while i < bytes.len() {
+        let c = bytes[i];
+        let next = if i + 1 < bytes.len() { bytes[i + 1] } else { 0 };
+        if c == b'\\' && next == b' ' {
+            word.push(b' ');
+            i += 1;
+        } else if c == b'\\' && next == b'\n' {
+            i += 1;
+        } else if c.is_ascii_whitespace() {
+            if !word.is_empty() {
+                words.push(String::from_utf8_lossy(&word).into_owned());
+                word.clear();
             }
-            '\\' if chars.peek().is_some_and(|n| *n == '\n') => {}
-            c if c.is_whitespace() => words.push(String::new()),
-            c => words.last_mut().unwrap().push(c),
+        } else {
+            word.push(c);
         }
+        i += 1;
     }
-    words.retain(|w| !w.is_empty());
+    if !word.is_empty() {
+        words.push(String::from_utf8_lossy(&word).into_owned());
+    }
     words
 }
 
-fn archive(lib: &Path, objects: &[PathBuf]) {
+fn archive(lib: &str, objects: &[String]) {
     // A fresh archive, so objects of removed sources do not linger.
     let _ = fs::remove_file(lib);
-    let mut cmd = command(&tool("AR", "ar"));
+    let ar = tool("AR", "ar");
+    let mut cmd = command(&ar);
     cmd.arg("crs").arg(lib).args(objects);
     match cmd.output() {
         Ok(o) if o.status.success() => {}
         Ok(o) => fail(&format!(
-            "{cmd:?} failed:\n{}",
+            "`{} crs {lib}` failed:\n{}",
+            shell_line(&ar[0], &ar[1..]),
             String::from_utf8_lossy(&o.stderr)
         )),
         Err(e) => fail(&format!(
-            "could not run the archiver {cmd:?}: {e} (set AR to an `ar`)"
+            "could not run the archiver `{}`: {e} (set AR to an `ar`)",
+            shell_line(&ar[0], &ar[1..])
         )),
     }
 }
 
-fn check_compiler(cxx: &[OsString]) {
-    if command(cxx).arg("--version").output().is_err() {
-        let name = cxx
-            .iter()
-            .map(|s| s.to_string_lossy())
-            .collect::<Vec<_>>()
-            .join(" ");
+fn check_compiler(cxx: &[String]) {
+    let mut cmd = command(cxx);
+    cmd.arg("--version");
+    if cmd.output().is_err() {
         fail(&format!(
-            "no C++ compiler: `{name}` was not found. Stepforge's core is C++17: install g++ (12 or newer) \
-             or clang (14 or newer), or set CXX to such a compiler."
+            "no C++ compiler: `{}` was not found. Stepforge's core is C++17: install g++ (12 or newer) \
+             or clang (14 or newer), or set CXX to such a compiler.",
+            shell_line(&cxx[0], &cxx[1..])
         ));
     }
 }
 
 // `CXX="ccache g++"` style values: the first word is the program.
-fn tool(var: &str, default: &str) -> Vec<OsString> {
-    let value = env::var(var)
-        .ok()
-        .filter(|v| !v.trim().is_empty())
-        .unwrap_or_else(|| default.to_string());
-    value.split_whitespace().map(OsString::from).collect()
+fn tool(var: &str, default: &str) -> Vec<String> {
+    let value = env::var(var).unwrap_or_default();
+    let found = words(&value);
+    if found.is_empty() {
+        return words(default);
+    }
+    found
 }
 
-fn command(tool: &[OsString]) -> Command {
+/// The words of `text` split at ASCII whitespace (a line of flags, a line
+/// per hot source; `#` comment words never equal a source path).
+fn words(text: &str) -> Vec<String> {
+    let mut found = Vec::new();
+    let mut start = 0;
+    let bytes = text.as_bytes();
+    for i in 0..=bytes.len() {
+        if i == bytes.len() || bytes[i].is_ascii_whitespace() {
+            if i > start {
+                found.push(text[start..i].to_string());
+            }
+            start = i + 1;
+        }
+    }
+    found
+}
+
+/// A command line as shown in messages and kept in stamps.
+fn shell_line(program: &str, args: &[String]) -> String {
+    let mut line = String::from(program);
+    for arg in args {
+        line.push(' ');
+        line.push_str(arg);
+    }
+    line
+}
+
+fn command(tool: &[String]) -> Command {
     let mut cmd = Command::new(&tool[0]);
     cmd.args(&tool[1..]);
     cmd
 }
 
-fn output_of(tool: &[OsString], args: &[&str]) -> String {
-    match command(tool).args(args).output() {
-        Ok(o) if o.status.success() => String::from_utf8_lossy(&o.stdout).into_owned(),
-        _ => String::new(),
+/// The `.cpp` files of `dir`, as paths relative to `root`, appended in name
+/// order, for the same unity files on every machine.
+fn list_sources(root: &str, dir: &str, sources: &mut Vec<String>) {
+    let entries = match fs::read_dir(format!("{root}/{dir}")) {
+        Ok(entries) => entries,
+        Err(e) => fail(&format!("cannot read {root}/{dir}: {e}")),
+    };
+    let first = sources.len();
+    for entry in entries {
+        let Ok(entry) = entry else { continue };
+        let name = entry.file_name().to_string_lossy().into_owned();
+        if !name.ends_with(".cpp") {
+            continue;
+        }
+        let rel = format!("{dir}/{name}");
+        // Insertion into the sorted tail: a sort would be compiled in.
+        let mut at = sources.len();
+        while at > first && sources[at - 1] > rel {
+            at -= 1;
+        }
+        sources.insert(at, rel);
     }
-}
-
-fn object_name(src: &Path, root: &Path) -> String {
-    // Unity files live in OUT_DIR: their own name is enough.
-    let rel = src
-        .strip_prefix(root)
-        .unwrap_or_else(|_| Path::new(src.file_name().unwrap_or(src.as_os_str())));
-    let name = rel.to_string_lossy().replace(['/', '\\'], "_");
-    format!("{}.o", name.trim_end_matches(".cpp"))
-}
-
-fn list(dir: &Path) -> Vec<PathBuf> {
-    let entries =
-        fs::read_dir(dir).unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", dir.display())));
-    // In name order, for the same unity files on every machine.
-    let mut paths: Vec<PathBuf> = Vec::new();
-    for path in entries.filter_map(|e| e.ok().map(|e| e.path())) {
-        let at = paths.partition_point(|p| *p < path);
-        paths.insert(at, path);
-    }
-    paths
 }
 
 fn env_var(name: &str) -> String {
-    env::var(name)
-        .unwrap_or_else(|_| fail(&format!("{name} is not set (build.rs runs under cargo)")))
+    match env::var(name) {
+        Ok(value) => value,
+        Err(_) => fail(&format!("{name} is not set (build.rs runs under cargo)")),
+    }
 }
 
 fn fail(message: &str) -> ! {
