@@ -428,43 +428,72 @@ fn output_text(r: &SfToken) -> Option<&str> {
 /// Whether `text` looks like one literal token: a number, or a quoted
 /// literal that is closed. Parsing text that does not lex makes rustc
 /// report its own error before failing, so such text must not get there.
+/// (Byte loops rather than string searches: this crate is compiled in every
+/// clean build, and each searcher would be compiled into it.)
 fn literal_shaped(text: &str) -> bool {
-    let text = text.strip_prefix('-').unwrap_or(text);
-    let suffix = |s: &str| s.bytes().all(|c| c.is_ascii_alphanumeric() || c == b'_');
-    if text.starts_with(|c: char| c.is_ascii_digit()) {
-        return text
-            .bytes()
-            .all(|c| c.is_ascii_alphanumeric() || b"_.+-".contains(&c));
+    let mut bytes = text.as_bytes();
+    if let [b'-', rest @ ..] = bytes {
+        bytes = rest;
     }
-    let Some(open) = text.find(['"', '\'']) else {
+    let Some(&first) = bytes.first() else {
         return false;
     };
-    let (prefix, body) = text.split_at(open);
-    let raw_hashes = ["r", "br", "cr"]
-        .iter()
-        .find_map(|p| prefix.strip_prefix(p))
-        .filter(|h| h.bytes().all(|c| c == b'#'));
-    match (prefix, raw_hashes) {
-        ("" | "b" | "c", _) => {
-            let quote = body.as_bytes()[0];
-            let mut bytes = body.bytes().enumerate().skip(1);
-            while let Some((i, c)) = bytes.next() {
-                if c == b'\\' {
-                    bytes.next();
-                } else if c == quote {
-                    return suffix(&body[i + 1..]);
-                }
+    if first.is_ascii_digit() {
+        for &c in bytes {
+            if !(c.is_ascii_alphanumeric() || matches!(c, b'_' | b'.' | b'+' | b'-')) {
+                return false;
             }
-            false
         }
-        (_, Some(hashes)) if body.starts_with('"') => {
-            let close = format!("\"{hashes}");
-            body[1..]
-                .find(&close)
-                .is_some_and(|i| suffix(&body[1 + i + close.len()..]))
-        }
-        _ => false,
+        return true;
     }
+    let mut open = 0;
+    while open < bytes.len() && bytes[open] != b'"' && bytes[open] != b'\'' {
+        open += 1;
+    }
+    if open == bytes.len() {
+        return false;
+    }
+    let (prefix, body) = bytes.split_at(open);
+    if matches!(prefix, b"" | b"b" | b"c") {
+        let quote = body[0];
+        let mut i = 1;
+        while i < body.len() {
+            if body[i] == b'\\' {
+                i += 1;
+            } else if body[i] == quote {
+                return suffix_shaped(&body[i + 1..]);
+            }
+            i += 1;
+        }
+        return false;
+    }
+    // Raw: `r`, `br` or `cr`, then hashes, closed by a quote and as many.
+    let hashes = match prefix {
+        [b'r', rest @ ..] | [b'b' | b'c', b'r', rest @ ..] => rest,
+        _ => return false,
+    };
+    if body[0] != b'"' || hashes.iter().any(|c| *c != b'#') {
+        return false;
+    }
+    let n = hashes.len();
+    let mut i = 1;
+    while i + n < body.len() {
+        if body[i] == b'"' && body[i + 1..i + 1 + n] == *hashes {
+            return suffix_shaped(&body[i + 1 + n..]);
+        }
+        i += 1;
+    }
+    false
+}
+
+/// A literal's suffix: letters, digits and underscores, or nothing.
+fn suffix_shaped(bytes: &[u8]) -> bool {
+    for &c in bytes {
+        if !(c.is_ascii_alphanumeric() || c == b'_') {
+            return false;
+        }
+    }
+    true
 }
 
 /// `Punct::new` panics on any other character.
