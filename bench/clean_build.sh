@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Clean build time of the derive itself: `cargo build --offline -j2` of a
-# scratch crate that depends only on stepforge (this repository), against
-# one that depends only on derive_builder (Debian's librust-derive-builder-dev,
-# so syn, quote, proc-macro2 and darling are built too). Each run starts
+# scratch crate that depends only on stepforge (this repository's package),
+# against one that depends only on derive_builder (Debian's
+# librust-derive-builder-dev, so syn, quote, proc-macro2 and darling are
+# built too). Each run starts
 # from an empty target directory (hyperfine --prepare), both with two jobs
 # and incremental compilation off. Prints the medians and their ratio, then
 # makes one `cargo build --timings` report per side. hyperfine runs in
@@ -32,7 +33,14 @@ scratch_crate() { # name, dependency line
     : >"$dir/$1/src/lib.rs"
     (cd "$dir/$1" && cargo generate-lockfile --offline -q)
 }
-scratch_crate stepforge "stepforge = { path = \"$REPO\" }"
+# The crate as users get it from a registry: cargo's own package of this
+# repository, unpacked. A path dependency on the repository itself would also
+# time cargo listing every file under it, build trees included (a second
+# or so of instructions in a checkout with CMake and cargo builds in it).
+(cd "$REPO" && cargo package --offline --allow-dirty --no-verify -q)
+rm -rf "$dir/package" && mkdir -p "$dir/package"
+tar xzf "$(ls -t "$REPO"/target/package/stepforge-*.crate | head -1)" -C "$dir/package"
+scratch_crate stepforge "stepforge = { path = \"$(ls -d "$dir"/package/stepforge-*)\" }"
 scratch_crate derive_builder 'derive_builder = "0.9"'
 
 build() { echo "cd '$dir/$1' && cargo build --offline -q -j$JOBS"; }
