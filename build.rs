@@ -53,7 +53,9 @@ fn main() {
         "" | "0" | "1" => 1,
         "2" => 2,
         "3" => 3,
-        _ => 4, // a unit per job, at most four
+        // A unit per job, at most four; cargo always sets a number.
+        n if n.bytes().all(|c| c.is_ascii_digit()) => 4,
+        _ => 1,
     };
     let units = unity_files(&sources, jobs, &root, &out);
     let objects = compile_all(&cxx, &flags, &user_flags, &units, jobs);
@@ -198,7 +200,8 @@ fn unity_files(sources: &[String], jobs: usize, root: &str, out: &str) -> Vec<(S
     let mut at_og = Vec::with_capacity(n);
     let mut in_syntax = Vec::with_capacity(n);
     let mut hot = Vec::with_capacity(n);
-    // Its words: the paths, and those of the comments, which are no path.
+    // Every word of the file: the paths, and the comments' words, which
+    // match no source.
     let hot_sources = words(HOT_SOURCES);
     for rel in sources {
         let path = format!("{root}/{rel}");
