@@ -44,7 +44,9 @@ std::optional<std::string> path_to_single_string(const Path& path) {
 }
 
 std::optional<std::string> expr_to_single_string(const Expr& expr) {
-    if (expr.kind != ExprKind::Path) return std::nullopt;
+    // `<T>::name` is no plain name: the `::` after the qualified self counts
+    // as the path's leading `::` (and `<T as Tr>::name` has Tr's segments).
+    if (expr.kind != ExprKind::Path || expr.qself) return std::nullopt;
     return path_to_single_string(expr.path);
 }
 
