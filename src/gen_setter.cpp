@@ -1,5 +1,6 @@
 // Per included field: the setter, and the guard that makes a second call
 // fail to compile.
+#include "../syntax/grammar.h"
 #include "../syntax/print.h"
 #include "../syntax/quote.h"
 #include "struct_info.h"
@@ -52,6 +53,9 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
     // checked against the field's; a block body is kept as the closure's.
     static const Template closure_call("(|| -> #ty #body)()");
     static const Template closure_call_block("(|| -> #ty { #body })()");
+    // `unsafe { x } * 2` in braces would be the statement `unsafe { x }`
+    // followed by `*2`.
+    static const Template closure_call_parens("(|| -> #ty { (#body) })()");
     static const Template closure_allow("#[allow(clippy::redundant_closure_call)]");
 
     const SetterSettings& setter = field.options.setter;
@@ -128,8 +132,10 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
         const Expr& body = setter.transform->body;
         bool is_block = !body.tokens.empty() && body.tokens.data_begin()->is_group(Delimiter::Brace) &&
                         body.tokens.data_begin()->tree_end(body.tokens.begin) == body.tokens.end;
-        (is_block ? closure_call : closure_call_block)
-            .render(value, {{"ty", type_tokens(*field.field_type)}, {"body", expr_tokens(body)}});
+        const Template& call = is_block                          ? closure_call
+                               : syntax::ends_early_as_statement(body) ? closure_call_parens
+                                                                       : closure_call_block;
+        call.render(value, {{"ty", type_tokens(*field.field_type)}, {"body", expr_tokens(body)}});
         closure_allow.render(value_attr, {});
     } else {
         typed_param.render(params, {{"pat", name}, {"ty", param_type}});

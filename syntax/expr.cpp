@@ -146,6 +146,27 @@ bool block_like(const Expr& e) {
 
 bool is_complete(const Expr& e, Ctx ctx) { return ctx.stmt && block_like(e); }
 
+// The operand an expression starts with, if it starts with one.
+const Expr* leftmost_operand(const Expr& e) {
+    switch (e.kind) {
+    case ExprKind::Binary:
+    case ExprKind::Assign:
+    case ExprKind::CompoundAssign:
+    case ExprKind::Index:
+    case ExprKind::Cast:
+    case ExprKind::Try:
+    case ExprKind::Await:
+    case ExprKind::Field:
+    case ExprKind::MethodCall:
+    case ExprKind::Call:
+        return e.sub.empty() ? nullptr : &e.sub[0];
+    case ExprKind::Range:
+        return e.has_start && !e.sub.empty() ? &e.sub[0] : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
 // Stack discipline. Rules parse into an `Expr& out` (fresh unless noted)
 // and return a Status, so no Result<Expr> is live across a recursive call;
 // branches with larger locals are COLD (not inlined) so that their frames
@@ -1012,5 +1033,12 @@ Result<Tokens> parse_block(Parser& p) {
 Result<Expr> parse_expr(const Tokens& t, Span end_span) { return parse_all(Parser::over(t, end_span), parse_expr_at); }
 
 Result<Expr> parse_expr(const TokenStream& ts) { return parse_all(Parser::over(ts), parse_expr_at); }
+
+bool ends_early_as_statement(const Expr& e) {
+    // Iterative: the chain is as long as the expression is deep.
+    for (const Expr* op = leftmost_operand(e); op; op = leftmost_operand(*op))
+        if (block_like(*op)) return true;
+    return false;
+}
 
 }  // namespace syntax

@@ -42,6 +42,11 @@ Result<Expr> parse_expr_at(Parser& p);
 Result<Expr> parse_expr_no_struct(Parser& p);
 // A `{ ... }` block; statements inside stay token trees.
 Result<Tokens> parse_block(Parser& p);
+// Whether `e` written as a statement would end before its last token: its
+// leftmost operand is an `if`, `match`, loop or block, which ends a
+// statement (`unsafe { x } * 2`, `match v { .. }.len()`). As a block's tail
+// such an expression needs parentheses.
+bool ends_early_as_statement(const Expr& e);
 
 // ---- pat.cpp ------------------------------------------------------------
 // A pattern with top-level `|` alternatives.

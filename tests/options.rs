@@ -118,6 +118,51 @@ fn setter_shapes() {
     assert_eq!(w.no_params, "fixed");
 }
 
+unsafe fn identity(x: i32) -> i32 {
+    x
+}
+
+/// Transform bodies that start with a block-like expression and go on, which
+/// a block would end after the block-like part.
+#[derive(Stepforge, Debug, PartialEq)]
+struct BlockLikeBodies {
+    #[builder(setter(transform = |x: i32| unsafe { identity(x) } * 2))]
+    unsafe_block: i32,
+    #[builder(setter(transform = |x: bool| if x { 1 } else { 2 } as u8))]
+    if_cast: u8,
+    #[builder(setter(transform = |x: i32| { x } + 1))]
+    block_sum: i32,
+    #[builder(setter(transform = |x: i32| match x { 0 => 10, n => n }.pow(2)))]
+    match_method: i32,
+    #[builder(setter(transform = |v: Vec<u8>| { v }.len()..))]
+    block_range: std::ops::RangeFrom<usize>,
+    #[builder(setter(transform = |x: i32| if x > 0 { 5 } else { 6 }))]
+    whole_if: i32,
+}
+
+#[test]
+fn transform_bodies_starting_with_a_block() {
+    let v = BlockLikeBodies::builder()
+        .unsafe_block(2)
+        .if_cast(true)
+        .block_sum(3)
+        .match_method(0)
+        .block_range(vec![1, 2])
+        .whole_if(1)
+        .build();
+    assert_eq!(
+        v,
+        BlockLikeBodies {
+            unsafe_block: 4,
+            if_cast: 1,
+            block_sum: 4,
+            match_method: 100,
+            block_range: 2..,
+            whole_if: 5,
+        }
+    );
+}
+
 /// A documented builder.
 #[derive(Stepforge)]
 #[builder(doc, builder_method_doc = "Starts building.", build_method_doc = "Finishes.")]

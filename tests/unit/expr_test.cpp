@@ -280,6 +280,17 @@ TEST(Expr, Fragments) {
     EXPECT_EQ(grouped(testing::with_fragment("", "a b", "")), "error: unexpected token");
 }
 
+// In a block, an expression that starts with an `if`, `match`, loop or
+// block would end there: those need parentheses as a block's tail.
+TEST(Expr, EndsEarlyAsStatement) {
+    for (const char* src : {"unsafe { x } * 2", "if a { 1 } else { 2 } as u8", "{ x } + 1", "match v {}.len()",
+                            "{ v }.len()..", "loop {}?", "'l: { 1 }[0]", "{ a } = b", "{ f }(1) + 2"})
+        EXPECT_TRUE(ends_early_as_statement(expr(src))) << src;
+    for (const char* src : {"x * 2", "if a { 1 } else { 2 }", "(if a { 1 } else { 2 }) * 2", "async {}.await",
+                            "-{ x }", "x + { y }", "..{ x }", "{ x }", "|| {} + 1"})
+        EXPECT_FALSE(ends_early_as_statement(expr(src))) << src;
+}
+
 TEST(Expr, EntryPoints) {
     // parse_expr over a view needs its whole input; parse_expr_at stops.
     TokenStream ts = testing::lexed("a + b, c");
