@@ -133,7 +133,9 @@ void StructInfo::append_args_with(const TokenStream& tuple, TokenStream& out) co
 
 TokenStream StructInfo::type_tokens(const Type& t) const { return replace_self(to_tokens(t), self_type, false); }
 
-TokenStream StructInfo::expr_tokens(const Expr& e) const { return replace_self(to_tokens(e), self_expr, true); }
+TokenStream StructInfo::expr_tokens(const Expr& e) const {
+    return replace_self(print_keeping_fragment_groups(e), self_expr, true);
+}
 
 TokenStream StructInfo::pat_tokens(const Pat& p) const { return replace_self(to_tokens(p), self_expr, true); }
 

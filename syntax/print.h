@@ -44,6 +44,12 @@ TokenStream to_tokens(const T& node) {
     return ts;
 }
 
+// The tokens of `e`, except that an invisible group the parser read as one
+// operand (a macro_rules `$x:expr`) becomes parentheses where the grouping
+// matters: rustc's parser does not keep the invisible groups a proc macro
+// returns, so `$x * 2` with `$x` = `1 + 2` would read as `1 + 2 * 2`.
+TokenStream print_keeping_fragment_groups(const Expr& e);
+
 // A fully parenthesised rendering of an expression tree as text, used to
 // check operator precedence: every compound operand is wrapped in ( ).
 std::string parenthesized(const Expr& e);

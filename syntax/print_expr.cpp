@@ -26,6 +26,77 @@ void print(const Pat& p, TokenStream& out) { p.tokens.append_to(out); }
 
 namespace {
 
+// Whether an operand at `index` of a `parent` node binds tighter than an
+// expression whose own operator binds loosely (`+`, `as`, `-x`, `..`, `=`,
+// a closure or jump) would.
+bool binds_tightly(ExprKind parent, size_t index) {
+    switch (parent) {
+    case ExprKind::Binary:
+    case ExprKind::Unary:
+    case ExprKind::Reference:
+    case ExprKind::Cast:
+    case ExprKind::Try:
+    case ExprKind::Await:
+    case ExprKind::Field:
+    case ExprKind::Range:
+        return true;
+    case ExprKind::Index:
+    case ExprKind::MethodCall:
+    case ExprKind::Call:
+        return index == 0;  // the arguments and the index are delimited
+    default:
+        return false;
+    }
+}
+
+bool binds_loosely(ExprKind kind) {
+    switch (kind) {
+    case ExprKind::Binary:
+    case ExprKind::Assign:
+    case ExprKind::CompoundAssign:
+    case ExprKind::Range:
+    case ExprKind::Cast:
+    case ExprKind::Unary:
+    case ExprKind::Reference:
+    case ExprKind::Closure:
+    case ExprKind::Let:
+    case ExprKind::Return:
+    case ExprKind::Break:
+    case ExprKind::Yield:
+    case ExprKind::Become:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Turns the invisible group headers of `e`'s fragment operands into
+// parentheses in `out`, which holds `e`'s tokens from `at` on (`root` is
+// the node they start with). Recursion follows the tree, whose height the
+// parser bounds.
+void parenthesize_fragments(const Expr& e, const Expr& root, std::vector<Token>& out, size_t at) {
+    for (size_t i = 0; i < e.sub.size(); ++i) {
+        const Expr& c = e.sub[i];
+        if (c.kind == ExprKind::Group && binds_tightly(e.kind, i) && !c.sub.empty() && binds_loosely(c.sub[0].kind) &&
+            c.tokens.buf == root.tokens.buf && c.tokens.begin >= root.tokens.begin && c.tokens.begin < root.tokens.end) {
+            Token& header = out[at + (c.tokens.begin - root.tokens.begin)];
+            if (header.is_group(Delimiter::None)) header.delim = Delimiter::Parenthesis;
+        }
+        parenthesize_fragments(c, root, out, at);
+    }
+}
+
+}  // namespace
+
+TokenStream print_keeping_fragment_groups(const Expr& e) {
+    TokenStream out;
+    print(e, out);
+    if (!e.tokens.empty() && out.size() == e.tokens.end - e.tokens.begin) parenthesize_fragments(e, e, out.toks, 0);
+    return out;
+}
+
+namespace {
+
 std::string text(const Tokens& t) { return to_text(t.data_begin(), t.data_end()); }
 
 // The text of `e`'s tokens before those of its operand `child`.

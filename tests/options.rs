@@ -163,6 +163,40 @@ fn transform_bodies_starting_with_a_block() {
     );
 }
 
+/// Options written with `macro_rules!` fragments: `$e * 2` must multiply the
+/// whole of `$e`, as it does in the macro's own code.
+macro_rules! fragment_options {
+    ($e:expr, $t:ty) => {
+        #[derive(Stepforge, Debug, PartialEq)]
+        struct Fragments {
+            #[builder(default = $e * 2)]
+            times_two: i32,
+            #[builder(default = -$e)]
+            negated: i32,
+            #[builder(default = $e as $t as i32)]
+            cast: i32,
+            #[builder(default = $e.pow(2u32))]
+            method: i32,
+            #[builder(setter(transform = |x: i32| $e * x))]
+            transformed: i32,
+            #[builder(default = $e)]
+            whole: i32,
+        }
+
+        #[test]
+        fn fragment_operands_keep_their_grouping() {
+            let v = Fragments::builder().transformed(10).build();
+            assert_eq!(v.times_two, ($e) * 2);
+            assert_eq!(
+                v,
+                Fragments { times_two: 6, negated: -3, cast: 3, method: 9, transformed: 30, whole: 3 }
+            );
+        }
+    };
+}
+
+fragment_options!(1i32 + 2, i64);
+
 /// A documented builder.
 #[derive(Stepforge)]
 #[builder(doc, builder_method_doc = "Starts building.", build_method_doc = "Finishes.")]

@@ -291,6 +291,39 @@ TEST(Expr, EndsEarlyAsStatement) {
         EXPECT_FALSE(ends_early_as_statement(expr(src))) << src;
 }
 
+// rustc reads a proc macro's invisible groups as if they were not there, so
+// a fragment operand that binds loosely prints in parentheses.
+TEST(Expr, FragmentOperandsPrintInParentheses) {
+    auto printed = [](const TokenStream& ts) {
+        auto e = parse_expr(ts);
+        return e ? to_text(print_keeping_fragment_groups(*e)) : "error: " + e.error().message();
+    };
+    auto text = [](std::string_view src) { return to_text(testing::lexed(src)); };
+    struct Case {
+        const char *before, *inner, *after, *printed;
+    };
+    const Case cases[] = {
+        {"", "a + b", " * c", "(a + b) * c"},
+        {"-", "a + b", "", "-(a + b)"},
+        {"", "x as u8", ".f()", "(x as u8).f()"},
+        {"", "-1", ".pow(2)", "(-1).pow(2)"},
+        {"", "a..b", "", "a..b"},    // the whole expression: nothing binds to it
+        {"", "a", " * c", "a * c"},  // a plain operand binds tightly anyway
+        {"", "g()", ".x", "g().x"},
+        {"x = ", "a + b", "", "x = a + b"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printed(testing::with_fragment(c.before, c.inner, c.after)), text(c.printed)) << c.inner << c.after;
+    // Call arguments and an index are delimited: no parentheses there.
+    for (Delimiter d : {Delimiter::Parenthesis, Delimiter::Bracket}) {
+        TokenStream ts = testing::lexed("f");
+        size_t open = ts.open_group(d);
+        ts.group(Delimiter::None, testing::lexed("a + b"));
+        ts.close_group(open);
+        EXPECT_EQ(printed(ts), text(d == Delimiter::Parenthesis ? "f(a + b)" : "f[a + b]"));
+    }
+}
+
 TEST(Expr, EntryPoints) {
     // parse_expr over a view needs its whole input; parse_expr_at stops.
     TokenStream ts = testing::lexed("a + b, c");
