@@ -440,7 +440,7 @@ fn literal_shaped(text: &str) -> bool {
     };
     if first.is_ascii_digit() {
         for &c in bytes {
-            if !(c.is_ascii_alphanumeric() || matches!(c, b'_' | b'.' | b'+' | b'-')) {
+            if !(c.is_ascii_alphanumeric() || c >= 0x80 || matches!(c, b'_' | b'.' | b'+' | b'-')) {
                 return false;
             }
         }
@@ -486,10 +486,12 @@ fn literal_shaped(text: &str) -> bool {
     false
 }
 
-/// A literal's suffix: letters, digits and underscores, or nothing.
+/// A literal's suffix: an identifier's characters, or nothing. Beyond ASCII
+/// the core has checked them against Unicode's identifier rules, as it has
+/// every literal it returns.
 fn suffix_shaped(bytes: &[u8]) -> bool {
     for &c in bytes {
-        if !(c.is_ascii_alphanumeric() || c == b'_') {
+        if !(c.is_ascii_alphanumeric() || c == b'_' || c >= 0x80) {
             return false;
         }
     }

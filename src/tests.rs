@@ -137,6 +137,7 @@ fn literal_shape_rejects_text_that_would_not_lex() {
     let ok = [
         "1", "-1", "1_000u64", "0x1F", "1.5e-3", "1e+9_f64", "\"\"", "\"a\\\"b\"", "\"\\\\\"", "'x'", "'\\''", "b'\\\\'",
         "b\"x\"", "c\"x\"", "r\"x\"", "r#\"a\"b\"#", "br##\"x\"#\"##", "cr\"x\"", "\"x\"suffix", "'\u{1F600}'",
+        "1größe", "\"x\"größe",
     ];
     for text in ok {
         assert!(literal_shaped(text), "{text}");

@@ -14,4 +14,12 @@ struct Defaults {
     b: NoDefault,
 }
 
+// A literal the core's lexer reads as one token, with a suffix that rustc
+// then rejects: rustc's own message, at the string.
+#[derive(Stepforge)]
+struct Suffix {
+    #[builder(default_code = "1größe")] //~ ERROR @30 invalid suffix `größe` for number literal
+    a: u8,
+}
+
 fn main() {}
