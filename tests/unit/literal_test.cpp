@@ -86,11 +86,14 @@ TEST(Literal, ValidIdentifiers) {
     const char* const valid[] = {
         "a", "_", "_a", "__", "a1", "self", "Self", "crate", "fn", "match", "r#match", "r#a", "r#fn",
         "é", "αβγ", "x\u0301", "r#é", "a\u0663", "ℕ",
+        // Letters new in Unicode 16 (Todhri) and 17 (Sidetic), which rustc accepts.
+        "a\U000105C0", "\U00010940",
     };
     for (const char* text : valid) EXPECT_TRUE(is_valid_ident(text)) << text;
     const char* const invalid[] = {
         "", "1a", "r#", "r#_", "r#self", "r#super", "r#crate", "r#Self", "r#1", "r#r#a", "a b", "a-b",
         "'a", "#a", "$crate", "\U0001F600", "\u0301x", "\u0663", "a\xff", "\xc3", "a\u00a0",
+        "a\u0378",  // unassigned
     };
     for (const char* text : invalid) EXPECT_FALSE(is_valid_ident(text)) << text;
 }
