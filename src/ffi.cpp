@@ -481,8 +481,13 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
                 continue;
             }
         }
-        if (const Token* invalid = check.first_invalid(&t, &t + 1)) return invalid;
-        records.push_back(record_of(t, in));
+        const SfToken r = record_of(t, in);
+        // An exact copy of an input token is rustc's own, which the host
+        // hands back as it is: valid whatever our Unicode tables say.
+        const bool copy = (t.is_ident() || t.is_literal()) && r.flag == 1;
+        if (!copy)
+            if (const Token* invalid = check.first_invalid(&t, &t + 1)) return invalid;
+        records.push_back(r);
         if (t.is_group()) {
             size_t inner = f.next + 1, end = tree_end(f.next);
             f.next = end;

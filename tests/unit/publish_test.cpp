@@ -68,6 +68,27 @@ TEST(Publish, AnInvalidTokenAnywhereBecomesOneInternalError) {
     }
 }
 
+// An exact copy of an input token is rustc's own: it crosses without the
+// check, so an identifier of a Unicode version newer than the core's tables
+// still does. The same text written by the derive is checked.
+TEST(Publish, AnInputCopyCrossesUnchecked) {
+    const char text[] = "a\u0378";  // unassigned in the core's tables
+    const SfToken input[] = {{SF_IDENT, 0, 1, 0, text, sizeof text - 1}};
+    for (uint32_t span : {1u, 0u}) {
+        syntax::TokenStream ts;
+        ts.ident(text, syntax::Span{span});
+        SfOutput out = stepforge::publish_output(ts, input, 1);
+        ASSERT_GT(out.count, 0u);
+        if (span) {
+            EXPECT_EQ(out.tokens[0].flag, 1) << "a copy";
+            EXPECT_EQ(texts(out)[0], text);
+        } else {
+            EXPECT_EQ(texts(out)[0], "compile_error");
+        }
+        stepforge_free(out);
+    }
+}
+
 TEST(Publish, AValidStreamCrossesAsItIs) {
     syntax::TokenStream ts = lexed("impl Foo { fn a(self) -> u32 { let x = 1; x } } f(a, b, c, d) ; f(a, b, c, d)");
     for (syntax::Token& t : ts.toks)
