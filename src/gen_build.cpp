@@ -8,6 +8,41 @@ namespace stepforge {
 
 using namespace syntax;
 
+namespace {
+
+bool names_one_of(const Tokens& t, const std::vector<std::string_view>& names) {
+    for (const Token* k = t.data_begin(); k && k < t.data_end(); ++k)
+        if (k->is_ident())
+            for (std::string_view n : names)
+                if (k->text == n) return true;
+    return false;
+}
+
+// `U: 'x,` for each reference `&'x U` in `t` whose referent names one of
+// the struct's type parameters. rustc infers these for the struct from its
+// fields, but not for an impl whose bounds merely mention the field types:
+// without them `Option<&'a T>` in the helper-trait bound fails with "the
+// parameter type `T` may not live long enough".
+void reference_outlives(const StructInfo& info, const Type& t, const std::vector<std::string_view>& type_params,
+                        TokenStream& out) {
+    const Token* k = t.tokens.data_begin();
+    size_t n = t.tokens.end - t.tokens.begin;
+    if (t.kind == TypeKind::Reference && n >= 3 && k[1].is_punct('\'') && k[2].is_ident() && !t.elems.empty() &&
+        names_one_of(t.elems[0].tokens, type_params)) {
+        out.append(info.type_tokens(t.elems[0]));
+        out.punct(':');
+        out.append(k + 1, k + 3);
+        out.punct(',');
+    }
+    for (const Type& e : t.elems) reference_outlives(info, e, type_params, out);
+    if (t.qself && t.qself->ty) reference_outlives(info, *t.qself->ty, type_params, out);
+    for (const PathSegment& seg : t.path.segments)
+        for (const auto& arg : seg.angle.args.items)
+            if (arg.value.kind == GenericArgKind::Type && arg.value.ty) reference_outlives(info, *arg.value.ty, type_params, out);
+}
+
+}  // namespace
+
 TokenStream StructInfo::build_method_impl() const {
     static const Template tpl(R"(
         #[allow(dead_code, non_camel_case_types, missing_docs)]
@@ -90,6 +125,20 @@ TokenStream StructInfo::build_method_impl() const {
     TokenStream impl_generics, where_clause;
     print_generics_impl(extended, impl_generics);
     print_where_clause(*generics, where_clause);
+    std::vector<std::string_view> type_params;
+    for (const auto& p : generics->params.items)
+        if (p.value.kind == GenericParamKind::Type) type_params.push_back(p.value.ident.text);
+    TokenStream outlives;
+    if (!type_params.empty())
+        for (const FieldInfo& f : included_fields())
+            if (f.has_default()) reference_outlives(*this, *f.field_type, type_params, outlives);
+    if (!outlives.empty()) {
+        if (where_clause.empty())
+            where_clause.ident("where");
+        else if (!where_clause.toks.back().is_punct(','))
+            where_clause.punct(',');
+        where_clause.append(outlives);
+    }
     return tpl.render({
         {"impl_generics", impl_generics},
         {"builder_name", to_tokens(builder_name)},

@@ -57,8 +57,29 @@ struct TrailingComma<'a, T,> {
     v: &'a T,
 }
 
+/// Optional fields that borrow a type parameter: the build impl's bound on
+/// their types needs the `T: 'a` that rustc infers for the struct itself.
+#[derive(Stepforge, Debug, PartialEq)]
+struct OptionalBorrows<'a, 'b, T, U>
+where
+    U: Clone,
+{
+    #[builder(default)]
+    one: Option<&'a T>,
+    #[builder(default)]
+    nested: Option<&'a mut Vec<&'b T>>,
+    #[builder(default)]
+    in_tuple: Option<(&'b U, [&'a U; 2])>,
+    #[builder(default)]
+    plain: Option<&'a str>,
+}
+
 #[test]
 fn generic_structs() {
+    let n = 1u8;
+    let b = OptionalBorrows::<u8, u16>::builder().one(Some(&n)).build();
+    assert_eq!((b.one, b.nested.is_none(), b.in_tuple, b.plain), (Some(&1), true, None, None));
+
     let s = String::from("hi");
     let bytes = [1u8, 2];
     let o = OnlyLifetimes::builder().y(&bytes).x(&s).build();
