@@ -26,7 +26,7 @@ bool names_one_of(const Tokens& t, const std::vector<std::string_view>& names) {
 void reference_outlives(const StructInfo& info, const Type& t, const std::vector<std::string_view>& type_params,
                         TokenStream& out) {
     const Token* k = t.tokens.data_begin();
-    size_t n = t.tokens.end - t.tokens.begin;
+    size_t n = t.tokens.empty() ? 0 : t.tokens.end - t.tokens.begin;
     if (t.kind == TypeKind::Reference && n >= 3 && k[1].is_punct('\'') && k[2].is_ident() && !t.elems.empty() &&
         names_one_of(t.elems[0].tokens, type_params)) {
         out.append(info.type_tokens(t.elems[0]));
