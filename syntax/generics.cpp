@@ -14,11 +14,12 @@ Status parse_lifetime_bounds(Parser& p) {
     return ok();
 }
 
-// A const parameter's default: a literal, `-literal`, a block or a path.
+// A const parameter's default: a literal (`true` and `false` included),
+// `-literal`, a block or a path.
 Status parse_const_default(Parser& p) {
     if (p.is_group(Delimiter::Brace)) {
         TRY(parse_block(p));
-    } else if (p.is_literal()) {
+    } else if (p.is_literal() || p.is_ident("true") || p.is_ident("false")) {
         p.bump();
     } else if (p.is_punct("-") && p.is_literal(1)) {
         p.bump();

@@ -225,6 +225,8 @@ TEST(BuilderCreation, GenericsPhantomAndWhere) {
          "impl<'a, StepforgeFields, T: Clone> Clone for FooBuilder<'a, StepforgeFields, T> where StepforgeFields: Clone, T: Send {"},
         {"struct Foo<T, const N: usize> { x: [T; N] }", "", "phantom: (::core::marker::PhantomData<T>), }"},
         {"struct Foo<const N: usize = 3> { x: [u8; N] }", "", "struct FooBuilder<StepforgeFields, const N: usize = 3> { fields: StepforgeFields, phantom: (), }"},
+        {"struct Foo<const K: bool = true, const L: bool = false> { x: u8 }", "",
+         "struct FooBuilder<StepforgeFields, const K: bool = true, const L: bool = false> {"},
         {"struct Foo<'a> { x: &'a u8 }", "", "fn builder() -> FooBuilder<'a, ((),),>"},
         {"struct Foo<'a, T,> { x: &'a T }", "", "fn builder() -> FooBuilder<'a, ((),), T,>"},
         {"struct Foo<'a, T, const N: usize> { x: &'a [T; N] }", "", "fn builder() -> FooBuilder<'a, ((),), T, N>"},
