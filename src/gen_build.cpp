@@ -46,6 +46,7 @@ void reference_outlives(const StructInfo& info, const Type& t, const std::vector
 TokenStream StructInfo::build_method_impl() const {
     static const Template tpl(R"(
         #[allow(dead_code, non_camel_case_types, missing_docs)]
+        #deprecated_allow
         impl #impl_generics #builder_name #builder_args #where_clause {
             #doc_attr
             #[allow(clippy::default_trait_access)]
@@ -140,6 +141,7 @@ TokenStream StructInfo::build_method_impl() const {
         where_clause.append(outlives);
     }
     return tpl.render({
+        {"deprecated_allow", deprecated_allow},
         {"impl_generics", impl_generics},
         {"builder_name", to_tokens(builder_name)},
         {"builder_args", to_tokens(builder_args)},

@@ -81,6 +81,7 @@ void carry_unsized_relaxations(const Generics& struct_generics, Generics& builde
 
 Result<TokenStream> StructInfo::builder_creation_impl() const {
     static const Template tpl(R"(
+        #deprecated_allow
         impl #impl_generics #name #ty_generics #where_clause {
             #[doc = #builder_method_doc]
             #[allow(dead_code, clippy::default_trait_access)]
@@ -166,6 +167,7 @@ Result<TokenStream> StructInfo::builder_creation_impl() const {
     print_where_clause(clone_where, builder_where);
 
     return tpl.render({
+        {"deprecated_allow", deprecated_allow},
         {"impl_generics", impl_generics},
         {"name", to_tokens(*name)},
         {"ty_generics", ty_generics},

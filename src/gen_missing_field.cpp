@@ -22,6 +22,7 @@ Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out)
         pub enum #error_enum {}
         #[doc(hidden)]
         #[allow(dead_code, non_camel_case_types, missing_docs, clippy::panic)]
+        #deprecated_allow
         impl #impl_generics #builder_name < #builder_args > #where_clause {
             #[deprecated(note = #note)]
             pub fn build(self, _: #error_enum) -> #name #ty_generics {
@@ -60,6 +61,7 @@ Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out)
     note.string_literal("Missing required field " + field.name->text);
 
     tpl.render(out, {
+        {"deprecated_allow", deprecated_allow},
         {"error_enum", error_enum},
         {"impl_generics", impl_generics},
         {"builder_name", to_tokens(builder_name)},

@@ -2,6 +2,7 @@
 #include "struct_info.h"
 
 #include "../syntax/print.h"
+#include "../syntax/quote.h"
 #include "util.h"
 
 namespace stepforge {
@@ -73,6 +74,17 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const std::vector<F
     }
     print(item.ident, info.self_type);
     info.self_expr = info.self_type;
+    auto is_deprecated = [](const std::vector<Attribute>& attrs) {
+        for (const Attribute& a : attrs)
+            if (path_to_single_string(a.path) == "deprecated") return true;
+        return false;
+    };
+    bool deprecated = is_deprecated(item.attrs);
+    for (const Field& f : fields) deprecated = deprecated || is_deprecated(f.attrs);
+    if (deprecated) {
+        static const Template allow("#[allow(deprecated)]");
+        allow.render(info.deprecated_allow, {});
+    }
     if (!item.generics.params.empty()) {
         TokenStream args;
         print_generics_type_args(item.generics, args);

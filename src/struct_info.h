@@ -115,6 +115,12 @@ struct StructInfo {
     syntax::TokenStream pat_tokens(const syntax::Pat& p) const;
 
     size_t lifetime_count() const { return generics->lifetime_count(); }
+
+    // `#[allow(deprecated)]` when the struct or one of its fields is
+    // `#[deprecated]`, else nothing: on the impls that name the struct and
+    // its fields, which the user cannot mark themselves. Their own uses are
+    // theirs to be warned about.
+    syntax::TokenStream deprecated_allow;
 };
 
 }  // namespace stepforge
