@@ -32,9 +32,7 @@ fn main() {
         list_sources(&root, dir, &mut sources);
     }
     println!("cargo:rerun-if-changed=build.rs");
-    for var in ["CXX", "CXXFLAGS", "AR", "STEPFORGE_SANITIZE"] {
-        println!("cargo:rerun-if-env-changed={var}");
-    }
+    println!("cargo:rerun-if-env-changed=STEPFORGE_SANITIZE");
 
     let cxx = tool("CXX", "c++");
     check_compiler(&cxx);
@@ -47,7 +45,7 @@ fn main() {
     if sanitize {
         flags.extend(words(SANITIZE_FLAGS));
     }
-    let user_flags = words(&env::var("CXXFLAGS").unwrap_or_default());
+    let user_flags = words(&host_var("CXXFLAGS"));
 
     let jobs = match env::var("NUM_JOBS").unwrap_or_default().trim() {
         "" | "0" | "1" => 1,
@@ -66,11 +64,17 @@ fn main() {
     if sanitize {
         link_sanitizer_runtime(&cxx);
     }
-    if target_os == "macos" || target_os == "ios" {
-        println!("cargo:rustc-link-lib=c++");
-    } else {
-        println!("cargo:rustc-link-lib=stdc++");
+    // The C++ runtime the compiler links by default there; CXXSTDLIB names
+    // another, as C++-building crates let it.
+    let mut stdlib = host_var("CXXSTDLIB");
+    if stdlib.is_empty() {
+        stdlib = String::from(match target_os.as_str() {
+            "macos" | "ios" | "freebsd" | "openbsd" => "c++",
+            "android" => "c++_shared",
+            _ => "stdc++",
+        });
     }
+    println!("cargo:rustc-link-lib={stdlib}");
     if target_os == "linux" {
         // A shared object may link with undefined symbols, and rustc then
         // fails to load the macro with only "can't find crate": fail the
@@ -320,6 +324,10 @@ fn compile_all(
         args.extend_from_slice(flags);
         args.push(String::from(if *fast { "-O1" } else { "-Og" }));
         args.extend_from_slice(user_flags);
+        // rustc's linker takes the archive, and cannot read the compiler's
+        // own intermediate code that -flto (common in distributions'
+        // CXXFLAGS) would put in the objects instead of machine code.
+        args.push(String::from("-fno-lto"));
         let line = shell_line(&cxx[0], &args);
         if !fresh(stem, &line) {
             args.push(String::from("-MMD"));
@@ -470,8 +478,7 @@ fn check_compiler(cxx: &[String]) {
 
 // `CXX="ccache g++"` style values: the first word is the program.
 fn tool(var: &str, default: &str) -> Vec<String> {
-    let value = env::var(var).unwrap_or_default();
-    let found = words(&value);
+    let found = words(&host_var(var));
     if found.is_empty() {
         return words(default);
     }
@@ -533,6 +540,30 @@ fn list_sources(root: &str, dir: &str, sources: &mut Vec<String>) {
         }
         sources.insert(at, rel);
     }
+}
+
+/// A tool setting as C++-building crates look it up: for the target first
+/// (`CXX_x86_64-unknown-linux-gnu`, then `CXX_x86_64_unknown_linux_gnu`),
+/// then `HOST_CXX`, then `CXX`. A proc macro's target is the host, so a
+/// user who cross-compiles with `CXX` set for the other machine can set
+/// `HOST_CXX` for this one.
+fn host_var(base: &str) -> String {
+    let target = env::var("TARGET").unwrap_or_default();
+    let mut names = Vec::new();
+    if !target.is_empty() {
+        names.push(format!("{base}_{target}"));
+        names.push(format!("{base}_{}", target.replace('-', "_")));
+    }
+    names.push(format!("HOST_{base}"));
+    names.push(base.to_string());
+    let mut found = None;
+    for name in names {
+        println!("cargo:rerun-if-env-changed={name}");
+        if found.is_none() {
+            found = env::var(&name).ok();
+        }
+    }
+    found.unwrap_or_default()
 }
 
 fn env_var(name: &str) -> String {
