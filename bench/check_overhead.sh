@@ -2,8 +2,10 @@
 # `cargo check` time of the workloads of bench/gen_workloads.py: for each
 # shape (10 structs x 50 fields, 100 x 10, 1 x 200), #[derive(Stepforge)]
 # against the same code with the expansion pasted in (the derive's own
-# cost: running the macro and handing its tokens to rustc), and against
-# derive_builder and plain structs. The dependencies are built once first;
+# cost: running the macro and handing its tokens to rustc), against the
+# floor (a macro that returns the stored expansion text: what rustc spends
+# on taking this code from any derive), and against derive_builder and
+# plain structs. The dependencies are built once first;
 # each timed run rechecks only the workload crate (`touch src/lib.rs` in
 # hyperfine's --prepare, then `cargo check -p CRATE -j2`). Also times a
 # no-op `cargo check` (cargo's fixed cost, included in every figure) and
@@ -41,7 +43,7 @@ prefix=$BENCH_DIR/results/check
 rm -f "$prefix".*.json
 args=(--warmup 1 -n noop "$(check 1x200_plain)")
 for shape in 10x50 100x10 1x200; do
-    for variant in derive pasted derive_builder plain; do
+    for variant in derive pasted floor derive_builder plain; do
         crate=${shape}_$variant
         args+=(--prepare "$(touch_cmd "$crate")" -n "$crate" "$(check "$crate")")
     done
@@ -58,40 +60,60 @@ import json, sys
 med = {c: r["median"] for c, r in json.load(open(sys.argv[1])).items()}
 noop = med["noop"]
 print(f"no-op cargo check: {noop:.3f} s")
-print("| workload | derive s | pasted s | derive/pasted | net of no-op | derive_builder s | plain s |")
-print("|---|---|---|---|---|---|---|")
+print("| workload | derive s | pasted s | derive/pasted | net of no-op | floor/pasted | derive_builder s | plain s |")
+print("|---|---|---|---|---|---|---|---|")
 for shape in ("10x50", "100x10", "1x200"):
-    d, p, b, n = (med[f"{shape}_{v}"] for v in ("derive", "pasted", "derive_builder", "plain"))
-    print(f"| {shape} | {d:.3f} | {p:.3f} | {d / p:.3f} | {(d - noop) / (p - noop):.3f} | {b:.3f} | {n:.3f} |")
+    d, p, f, b, n = (med[f"{shape}_{v}"] for v in ("derive", "pasted", "floor", "derive_builder", "plain"))
+    print(f"| {shape} | {d:.3f} | {p:.3f} | {d / p:.3f} | {(d - noop) / (p - noop):.3f} | {f / p:.3f} | {b:.3f} | {n:.3f} |")
 print("target: derive/pasted at most 1.02")
 PY
 
 # Wall time on a shared machine moves by several percent between runs;
 # the user-mode instruction count of the same check moves by hundredths
 # of a percent, so the derive's cost shows in it even when the machine is
-# busy. Needs perf (Debian's linux-perf) and perf_event_paranoid <= 2;
-# skipped otherwise.
+# busy. Instructions are not time, though: the core's loops run several
+# instructions per cycle and rustc about one, so on some processors the
+# instruction ratio overstates the derive's cost. User-mode cycles follow
+# the time and move less than it; both are counted, in COUNT_ROUNDS
+# rounds (default 5) that take turns over the crates. Needs perf
+# (Debian's linux-perf) and perf_event_paranoid <= 2; skipped otherwise.
 if ! command -v perf >/dev/null 2>&1 || ! perf stat -x, -e instructions:u true >/dev/null 2>&1; then
     echo "perf cannot count instructions here: instruction counts skipped"
     exit 0
 fi
 echo
-echo "User-mode instructions of each check (millions; median of 3, cargo included):"
-instructions() { # crate
-    local i
-    for i in 1 2 3; do
-        touch "$ws/wl_$1/src/lib.rs"
-        perf stat -x, -e instructions:u cargo check --offline -q -j2 -p "wl_$1" 2>&1 >/dev/null |
-            awk -F, '/instructions/ {print $1}'
-    done | sort -n | sed -n 2p
-}
-noop_ins=$(for i in 1 2 3; do perf stat -x, -e instructions:u cargo check --offline -q -j2 -p wl_1x200_plain 2>&1 >/dev/null | awk -F, '/instructions/ {print $1}'; done | sort -n | sed -n 2p)
-echo "| workload | derive | pasted | derive/pasted | net of no-op | derive_builder | plain |"
-echo "|---|---|---|---|---|---|---|"
-for shape in 10x50 100x10 1x200; do
-    d=$(instructions "${shape}_derive"); p=$(instructions "${shape}_pasted")
-    b=$(instructions "${shape}_derive_builder"); n=$(instructions "${shape}_plain")
-    python3 -c "d,p,b,n,z=$d,$p,$b,$n,$noop_ins; m=1e6; print(f'| $shape | {d/m:.0f} | {p/m:.0f} | {d/p:.3f} | {(d-z)/(p-z):.3f} | {b/m:.0f} | {n/m:.0f} |')"
-done
-echo "no-op check: $((noop_ins / 1000000)) M instructions"
-
+echo "User-mode instructions and cycles of each check (millions; medians of ${COUNT_ROUNDS:-5} rounds, cargo included):"
+python3 - "$ws" "${COUNT_ROUNDS:-5}" <<'PY'
+import os, statistics, subprocess, sys
+ws, rounds = sys.argv[1], int(sys.argv[2])
+shapes = ("10x50", "100x10", "1x200")
+variants = ("derive", "pasted", "floor", "derive_builder", "plain")
+crates = [f"{s}_{v}" for s in shapes for v in variants]
+counts = {}
+def count(crate, touch=True):
+    if touch:
+        os.utime(f"{ws}/wl_{crate}/src/lib.rs")
+    out = subprocess.run(["perf", "stat", "-x,", "-e", "instructions:u,cycles:u", "cargo", "check",
+                          "--offline", "-q", "-j2", "-p", f"wl_{crate}"], cwd=ws, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True).stderr
+    got = {}
+    for line in out.splitlines():
+        f = line.split(",")
+        if len(f) > 2 and f[2].startswith(("instructions", "cycles")):
+            got[f[2].split(":")[0]] = int(f[0])
+    return got["instructions"], got["cycles"]
+for _ in range(rounds):
+    counts.setdefault("noop", []).append(count("1x200_plain", touch=False))
+    for crate in crates:
+        counts.setdefault(crate, []).append(count(crate))
+med = {c: tuple(statistics.median(x[k] for x in v) / 1e6 for k in (0, 1)) for c, v in counts.items()}
+for k, what in ((0, "instructions"), (1, "cycles")):
+    print(f"\n{what}:")
+    print("| workload | derive | pasted | derive/pasted | net of no-op | floor | floor/pasted | derive_builder | plain |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    z = med["noop"][k]
+    for s in shapes:
+        d, p, f, b, n = (med[f"{s}_{v}"][k] for v in variants)
+        print(f"| {s} | {d:.0f} | {p:.0f} | {d / p:.3f} | {(d - z) / (p - z):.3f} | {f:.0f} | {f / p:.3f} | {b:.0f} | {n:.0f} |")
+    print(f"no-op check: {z:.0f} M {what}")
+PY
