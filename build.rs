@@ -1,6 +1,7 @@
 //! Compiles the C++ core (`syntax/*.cpp`, `src/*.cpp`) into a static library
 //! for the proc macro, with the system C++ compiler and `ar`, one compiler
-//! per job cargo grants. The core is optimised in every profile: it runs inside
+//! per job cargo grants (NUM_JOBS, and a token of cargo's jobserver for
+//! each compiler past the first). The core is optimised in every profile: it runs inside
 //! rustc in every build of every crate that uses the derive.
 //!
 //! Every user compiles the core in every clean build, so the sources are
@@ -42,10 +43,20 @@ fn main() {
     // -pipe: the assembler reads the compiler's output as it comes, instead
     // of a temporary file after it (g++ and clang alike).
     let mut flags = words("-std=c++17 -fPIC -DNDEBUG -pipe");
+    flags.push(String::from("-iquote"));
+    flags.push(root.clone());
     if sanitize {
         flags.extend(words(SANITIZE_FLAGS));
     }
-    let user_flags = words(&host_var("CXXFLAGS"));
+    let mut user_flags = words(&host_var("CXXFLAGS"));
+    // After the user's flags, so that these win. rustc's linker takes the
+    // archive: it cannot read the intermediate code that -flto (common in
+    // distributions' CXXFLAGS) puts in objects, and it links no sanitizer
+    // runtime unless STEPFORGE_SANITIZE asks for one.
+    user_flags.push(String::from("-fno-lto"));
+    if !sanitize {
+        user_flags.push(String::from("-fno-sanitize=all"));
+    }
 
     let jobs = match env::var("NUM_JOBS").unwrap_or_default().trim() {
         "" | "0" | "1" => 1,
@@ -282,9 +293,9 @@ fn unity_files(sources: &[String], jobs: usize, root: &str, out: &str) -> Vec<(S
         let mut text = String::new();
         for i in 0..n {
             if unit_of[i] == u {
+                // Relative to the root, which the compiler gets as an
+                // argument (-iquote): a path may hold a quote or a newline.
                 text.push_str("#include \"");
-                text.push_str(root);
-                text.push('/');
                 text.push_str(&sources[i]);
                 text.push_str("\"\n");
             }
@@ -324,10 +335,6 @@ fn compile_all(
         args.extend_from_slice(flags);
         args.push(String::from(if *fast { "-O1" } else { "-Og" }));
         args.extend_from_slice(user_flags);
-        // rustc's linker takes the archive, and cannot read the compiler's
-        // own intermediate code that -flto (common in distributions'
-        // CXXFLAGS) would put in the objects instead of machine code.
-        args.push(String::from("-fno-lto"));
         let line = shell_line(&cxx[0], &args);
         if !fresh(stem, &line) {
             args.push(String::from("-MMD"));
@@ -337,18 +344,39 @@ fn compile_all(
             args.push(src.clone());
             args.push(String::from("-o"));
             args.push(object.clone());
+            // No stamp while the object is being written: a compiler killed
+            // midway leaves an object that must not pass for fresh.
+            let _ = fs::remove_file(format!("{stem}.flags"));
             pending.push((stem.to_string(), line, args));
         }
         objects.push(object);
     }
     let mut failures = String::new();
-    for batch in pending.chunks(jobs) {
+    let mut jobserver = Jobserver::from_env();
+    let mut next = 0;
+    while next < pending.len() {
+        // The first compiler of a batch runs on the build script's own job;
+        // every other one takes a token from cargo's jobserver first.
+        let batch_start = next;
         let mut running: Vec<std::io::Result<Child>> = Vec::new();
-        for (_, _, args) in batch {
+        let mut tokens = Vec::new();
+        loop {
             let mut cmd = Command::new(&cxx[0]);
-            cmd.args(args).stdout(Stdio::null()).stderr(Stdio::piped());
+            cmd.args(&pending[next].2).stdout(Stdio::null()).stderr(Stdio::piped());
             running.push(cmd.spawn());
+            next += 1;
+            if next == pending.len() || next - batch_start == jobs {
+                break;
+            }
+            match jobserver.as_mut() {
+                None => {}
+                Some(server) => match server.acquire() {
+                    Some(token) => tokens.push(token),
+                    None => break,
+                },
+            }
         }
+        let batch = &pending[batch_start..next];
         // Waiting in turn cannot deadlock: a child whose error pipe is full
         // waits for its turn, the others run on.
         for ((stem, line, args), child) in batch.iter().zip(running) {
@@ -360,10 +388,16 @@ fn compile_all(
                     }
                 }
                 Ok(o) => failures.push_str(&format!(
-                    "`{shown}` failed:\n{}\n",
+                    "`{shown}` failed ({}):\n{}\n",
+                    o.status,
                     String::from_utf8_lossy(&o.stderr)
                 )),
                 Err(e) => failures.push_str(&format!("`{shown}` could not run: {e}\n")),
+            }
+        }
+        if let Some(server) = jobserver.as_mut() {
+            for token in tokens {
+                server.release(token);
             }
         }
     }
@@ -413,8 +447,9 @@ fn modified(path: &str) -> Option<std::time::SystemTime> {
     fs::metadata(path).and_then(|m| m.modified()).ok()
 }
 
-/// The file names of a make rule's prerequisites (`\ ` is a space in a name,
-/// a backslash before a newline continues the line).
+/// The file names of a make rule's prerequisites (`\ `, `\#` and `$$` are a
+/// space, `#` and `$` in a name; a backslash before a newline continues the
+/// line).
 fn make_words(text: &str) -> Vec<String> {
     let bytes = text.as_bytes();
     let mut words = Vec::new();
@@ -423,8 +458,8 @@ fn make_words(text: &str) -> Vec<String> {
     while i < bytes.len() {
         let c = bytes[i];
         let next = if i + 1 < bytes.len() { bytes[i + 1] } else { 0 };
-        if c == b'\\' && next == b' ' {
-            word.push(b' ');
+        if (c == b'\\' && (next == b' ' || next == b'#')) || (c == b'$' && next == b'$') {
+            word.push(next);
             i += 1;
         } else if c == b'\\' && next == b'\n' {
             i += 1;
@@ -471,14 +506,20 @@ fn check_compiler(cxx: &[String]) {
         fail(&format!(
             "no C++ compiler: `{}` was not found. Stepforge's core is C++17: install g++ (12 or newer) \
              or clang (14 or newer), or set CXX to such a compiler.",
-            shell_line(&cxx[0], &cxx[1..])
+            cxx[0]
         ));
     }
 }
 
 // `CXX="ccache g++"` style values: the first word is the program.
+// A value that names an existing file as a whole is the program, spaces
+// and all.
 fn tool(var: &str, default: &str) -> Vec<String> {
-    let found = words(&host_var(var));
+    let value = host_var(var);
+    if !value.trim().is_empty() && Path::new(&value).is_file() {
+        return vec![value];
+    }
+    let found = words(&value);
     if found.is_empty() {
         return words(default);
     }
@@ -560,15 +601,99 @@ fn host_var(base: &str) -> String {
     for name in names {
         println!("cargo:rerun-if-env-changed={name}");
         if found.is_none() {
-            found = env::var(&name).ok();
+            found = match env::var(&name) {
+                Ok(value) => Some(value),
+                Err(env::VarError::NotPresent) => None,
+                Err(env::VarError::NotUnicode(_)) => fail(&format!("{name} is not valid UTF-8")),
+            };
         }
     }
     found.unwrap_or_default()
 }
 
+/// The jobserver cargo shares with its jobs (`CARGO_MAKEFLAGS`): a byte read
+/// from it lets one more process run, and goes back when that one ends.
+/// Without a usable one, NUM_JOBS alone bounds the compilers.
+struct Jobserver {
+    read: std::mem::ManuallyDrop<fs::File>,
+    write: std::mem::ManuallyDrop<fs::File>,
+}
+
+impl Jobserver {
+    fn from_env() -> Option<Jobserver> {
+        let flags = env::var("CARGO_MAKEFLAGS").ok()?;
+        let mut auth = None;
+        for word in words(&flags) {
+            for prefix in ["--jobserver-auth=", "--jobserver-fds="] {
+                if let Some(value) = word.strip_prefix(prefix) {
+                    auth = Some(value.to_string());
+                }
+            }
+        }
+        Jobserver::open(&auth?)
+    }
+
+    #[cfg(unix)]
+    fn open(auth: &str) -> Option<Jobserver> {
+        use std::mem::ManuallyDrop;
+        use std::os::unix::fs::FileTypeExt;
+        use std::os::unix::io::FromRawFd;
+        if let Some(path) = auth.strip_prefix("fifo:") {
+            let fifo = fs::OpenOptions::new().read(true).write(true).open(path).ok()?;
+            let other = fifo.try_clone().ok()?;
+            return Some(Jobserver { read: ManuallyDrop::new(fifo), write: ManuallyDrop::new(other) });
+        }
+        let (r, w) = auth.split_once(',')?;
+        let (r, w): (i32, i32) = (r.parse().ok()?, w.parse().ok()?);
+        if r < 3 || w < 3 {
+            return None;
+        }
+        // SAFETY: the descriptors are inherited from cargo, which named them;
+        // they are checked to be pipes and never closed (ManuallyDrop).
+        let server = unsafe {
+            Jobserver {
+                read: ManuallyDrop::new(fs::File::from_raw_fd(r)),
+                write: ManuallyDrop::new(fs::File::from_raw_fd(w)),
+            }
+        };
+        for end in [&server.read, &server.write] {
+            match end.metadata() {
+                Ok(m) if m.file_type().is_fifo() => {}
+                _ => return None,
+            }
+        }
+        Some(server)
+    }
+
+    #[cfg(not(unix))]
+    fn open(_: &str) -> Option<Jobserver> {
+        None
+    }
+
+    /// A token, waiting for one; `None` when the jobserver gives none (a
+    /// non-blocking one that is empty, or an error): run fewer compilers.
+    fn acquire(&mut self) -> Option<u8> {
+        use std::io::Read;
+        let mut byte = [0u8];
+        loop {
+            match self.read.read(&mut byte) {
+                Ok(1) => return Some(byte[0]),
+                Err(e) if e.kind() == std::io::ErrorKind::Interrupted => {}
+                _ => return None,
+            }
+        }
+    }
+
+    fn release(&mut self, token: u8) {
+        use std::io::Write;
+        let _ = self.write.write_all(&[token]);
+    }
+}
+
 fn env_var(name: &str) -> String {
     match env::var(name) {
         Ok(value) => value,
+        Err(env::VarError::NotUnicode(_)) => fail(&format!("{name} is not valid UTF-8")),
         Err(_) => fail(&format!("{name} is not set (build.rs runs under cargo)")),
     }
 }
