@@ -593,7 +593,12 @@ fn host_var(base: &str) -> String {
     let mut names = Vec::new();
     if !target.is_empty() {
         names.push(format!("{base}_{target}"));
-        names.push(format!("{base}_{}", target.replace('-', "_")));
+        // A loop, not `replace`: its pattern machinery would be compiled in.
+        let mut underscored = String::new();
+        for c in target.chars() {
+            underscored.push(if c == '-' { '_' } else { c });
+        }
+        names.push(format!("{base}_{underscored}"));
     }
     names.push(format!("HOST_{base}"));
     names.push(base.to_string());
