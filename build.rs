@@ -624,15 +624,21 @@ struct Jobserver {
     write: std::mem::ManuallyDrop<fs::File>,
 }
 
+// In plain byte loops, like the rest of this script: `parse`, `split_once`
+// and the io helpers would each be compiled into it.
 impl Jobserver {
     fn from_env() -> Option<Jobserver> {
         let flags = env::var("CARGO_MAKEFLAGS").ok()?;
         let mut auth = None;
         for word in words(&flags) {
-            for prefix in ["--jobserver-auth=", "--jobserver-fds="] {
-                if let Some(value) = word.strip_prefix(prefix) {
-                    auth = Some(value.to_string());
-                }
+            let bytes = word.as_bytes();
+            let mut eq = 0;
+            while eq < bytes.len() && bytes[eq] != b'=' {
+                eq += 1;
+            }
+            let name = &word[..eq];
+            if eq < bytes.len() && (name == "--jobserver-auth" || name == "--jobserver-fds") {
+                auth = Some(word[eq + 1..].to_string());
             }
         }
         Jobserver::open(&auth?)
@@ -641,31 +647,37 @@ impl Jobserver {
     #[cfg(unix)]
     fn open(auth: &str) -> Option<Jobserver> {
         use std::mem::ManuallyDrop;
-        use std::os::unix::fs::FileTypeExt;
         use std::os::unix::io::FromRawFd;
-        if let Some(path) = auth.strip_prefix("fifo:") {
-            let fifo = fs::OpenOptions::new().read(true).write(true).open(path).ok()?;
+        if auth.len() > 5 && &auth[..5] == "fifo:" {
+            let fifo = fs::OpenOptions::new().read(true).write(true).open(&auth[5..]).ok()?;
             let other = fifo.try_clone().ok()?;
             return Some(Jobserver { read: ManuallyDrop::new(fifo), write: ManuallyDrop::new(other) });
         }
-        let (r, w) = auth.split_once(',')?;
-        let (r, w): (i32, i32) = (r.parse().ok()?, w.parse().ok()?);
-        if r < 3 || w < 3 {
+        // "R,W": two descriptor numbers.
+        let mut fds = [0i32; 2];
+        let mut at = 0;
+        for &c in auth.as_bytes() {
+            if c == b',' && at == 0 {
+                at = 1;
+            } else if c.is_ascii_digit() && fds[at] < 1 << 20 {
+                fds[at] = fds[at] * 10 + (c - b'0') as i32;
+            } else {
+                return None;
+            }
+        }
+        if at != 1 || fds[0] < 3 || fds[1] < 3 {
             return None;
         }
         // SAFETY: the descriptors are inherited from cargo, which named them;
         // they are checked to be pipes and never closed (ManuallyDrop).
         let server = unsafe {
             Jobserver {
-                read: ManuallyDrop::new(fs::File::from_raw_fd(r)),
-                write: ManuallyDrop::new(fs::File::from_raw_fd(w)),
+                read: ManuallyDrop::new(fs::File::from_raw_fd(fds[0])),
+                write: ManuallyDrop::new(fs::File::from_raw_fd(fds[1])),
             }
         };
-        for end in [&server.read, &server.write] {
-            match end.metadata() {
-                Ok(m) if m.file_type().is_fifo() => {}
-                _ => return None,
-            }
+        if !is_pipe(&server.read) || !is_pipe(&server.write) {
+            return None;
         }
         Some(server)
     }
@@ -677,21 +689,29 @@ impl Jobserver {
 
     /// A token, waiting for one; `None` when the jobserver gives none (a
     /// non-blocking one that is empty, or an error): run fewer compilers.
+    /// (This script installs no signal handler, so no read is interrupted.)
     fn acquire(&mut self) -> Option<u8> {
         use std::io::Read;
         let mut byte = [0u8];
-        loop {
-            match self.read.read(&mut byte) {
-                Ok(1) => return Some(byte[0]),
-                Err(e) if e.kind() == std::io::ErrorKind::Interrupted => {}
-                _ => return None,
-            }
+        match self.read.read(&mut byte) {
+            Ok(1) => Some(byte[0]),
+            _ => None,
         }
     }
 
     fn release(&mut self, token: u8) {
         use std::io::Write;
-        let _ = self.write.write_all(&[token]);
+        // One byte into a pipe is written whole or not at all.
+        let _ = self.write.write(&[token]);
+    }
+}
+
+#[cfg(unix)]
+fn is_pipe(file: &fs::File) -> bool {
+    use std::os::unix::fs::FileTypeExt;
+    match file.metadata() {
+        Ok(m) => m.file_type().is_fifo(),
+        Err(_) => false,
     }
 }
 
