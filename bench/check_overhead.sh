@@ -71,9 +71,8 @@ PY
 # Wall time on a shared machine moves by several percent between runs;
 # the user-mode instruction count of the same check moves by hundredths
 # of a percent, so the derive's cost shows in it even when the machine is
-# busy. Instructions are not time, though: the core's loops run several
-# instructions per cycle and rustc about one, so on some processors the
-# instruction ratio overstates the derive's cost. User-mode cycles follow
+# busy. Instructions are not time, though: they weigh the core's tight
+# loops and rustc's cache-bound work alike. User-mode cycles are closer to
 # the time and move less than it; both are counted, in COUNT_ROUNDS
 # rounds (default 5) that take turns over the crates. Needs perf
 # (Debian's linux-perf) and perf_event_paranoid <= 2; skipped otherwise.
