@@ -1,8 +1,8 @@
 //! Compiles the C++ core (`syntax/*.cpp`, `src/*.cpp`) into a static library
 //! for the proc macro, with the system C++ compiler and `ar`, one compiler
 //! per job cargo grants (NUM_JOBS, and a token of cargo's jobserver for
-//! each compiler past the first). The core is optimised in every profile: it runs inside
-//! rustc in every build of every crate that uses the derive.
+//! each compiler past the first). The core is optimised in every profile:
+//! it runs inside rustc in every build of every crate that uses the derive.
 //!
 //! Every user compiles the core in every clean build, so the sources are
 //! compiled as a few unity files (one per job, two to four): the standard
@@ -648,7 +648,7 @@ impl Jobserver {
     fn open(auth: &str) -> Option<Jobserver> {
         use std::mem::ManuallyDrop;
         use std::os::unix::io::FromRawFd;
-        if auth.len() > 5 && &auth[..5] == "fifo:" {
+        if auth.len() > 5 && auth.as_bytes()[..5] == *b"fifo:" {
             let fifo = fs::OpenOptions::new().read(true).write(true).open(&auth[5..]).ok()?;
             let other = fifo.try_clone().ok()?;
             return Some(Jobserver { read: ManuallyDrop::new(fifo), write: ManuallyDrop::new(other) });
