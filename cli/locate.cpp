@@ -46,8 +46,8 @@ bool names_stepforge(const std::vector<Token>& t, size_t begin, size_t end) {
 enum class DeriveAttr { No, Other, Stepforge };
 
 // Whether the attribute at `a` is `#[derive(...)]`, and whether its list
-// names Stepforge.
-DeriveAttr classify(const std::vector<Token>& t, const Attr& a) {
+// names Stepforge (at tokens [path_at, path_end)).
+DeriveAttr classify(const std::vector<Token>& t, const Attr& a, size_t& path_at, size_t& path_end) {
     size_t inner = a.begin + 2;
     size_t inner_end = a.end;
     if (inner + 1 >= inner_end || !t[inner].is_ident("derive")) return DeriveAttr::No;
@@ -56,7 +56,11 @@ DeriveAttr classify(const std::vector<Token>& t, const Attr& a) {
     size_t entry = list + 1;
     for (size_t i = list + 1; i <= inner_end; i = i < inner_end ? t[i].tree_end(i) : i + 1) {
         if (i == inner_end || t[i].is_punct(',')) {
-            if (names_stepforge(t, entry, i)) return DeriveAttr::Stepforge;
+            if (names_stepforge(t, entry, i)) {
+                path_at = entry;
+                path_end = i;
+                return DeriveAttr::Stepforge;
+            }
             entry = i + 1;
         }
     }
@@ -100,14 +104,22 @@ bool match_item(const Seq& s, size_t i, size_t& keyword_at, DerivedItem& out) {
     keyword_at = i;
 
     size_t stepforge = attrs.size();
+    size_t path_at = 0, path_end = 0;
     std::vector<DeriveAttr> kinds;
     for (size_t k = 0; k < attrs.size(); ++k) {
-        kinds.push_back(classify(s.t, attrs[k]));
-        if (kinds[k] == DeriveAttr::Stepforge && stepforge == attrs.size()) stepforge = k;
+        size_t at = 0, end = 0;
+        kinds.push_back(classify(s.t, attrs[k], at, end));
+        if (kinds[k] == DeriveAttr::Stepforge && stepforge == attrs.size()) {
+            stepforge = k;
+            path_at = at;
+            path_end = end;
+        }
     }
     if (stepforge == attrs.size()) return false;
 
     out.keyword = kw;
+    out.path_start = s.t[path_at].span;
+    out.path_end = s.t[path_end - 1].span;
     out.name = s.t[i + 1].text;
     out.input = {};
     for (size_t k = 0; k < attrs.size(); ++k) {

@@ -12,6 +12,10 @@ struct DerivedItem {
     std::string keyword;        // struct, enum or union
     std::string name;           // as written (raw identifiers keep `r#`)
     syntax::TokenStream input;  // what rustc would hand the derive
+    // The path naming Stepforge in the derive list: where rustc reports
+    // what the derive says at its call site.
+    syntax::Span path_start;
+    syntax::Span path_end;
 };
 
 // Every item carrying a `#[derive(..)]` naming Stepforge, at any nesting

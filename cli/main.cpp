@@ -7,8 +7,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/diagnostic.h"
 #include "cli/format.h"
@@ -46,14 +48,46 @@ int read_input(std::string_view path, std::string& out) {
     return err;
 }
 
+// Written by size: a source line may hold a NUL.
 void print_errors(const SourceFile& src, const std::vector<syntax::ErrorMessage>& messages) {
-    for (const auto& m : messages) std::fputs(render(src, m).c_str(), stderr);
+    for (const auto& m : messages) {
+        std::string text = render(src, m);
+        std::fwrite(text.data(), 1, text.size(), stderr);
+    }
 }
 
-std::string format(const syntax::TokenStream& ts, bool use_rustfmt) {
-    if (use_rustfmt)
-        if (auto formatted = run_rustfmt(syntax::to_text(ts))) return *formatted;
-    return format_tokens(ts);
+// What the derive reports at its call site, rustc shows at the derive's
+// path in the attribute.
+void place_call_site(std::vector<syntax::ErrorMessage>& messages, const DerivedItem& item) {
+    for (auto& m : messages) {
+        if (m.start.is_call_site() && m.end.is_call_site()) {
+            m.start = item.path_start;
+            m.end = item.path_end;
+        }
+    }
+}
+
+struct Expansion {
+    std::string header;  // the comment naming the item
+    syntax::TokenStream tokens;
+};
+
+// The expansions one after another, a blank line between them. rustfmt
+// formats them all in one run when it can (a run per item costs a process
+// start each); otherwise each item is formatted on its own.
+std::string format_all(const std::vector<Expansion>& items, bool use_rustfmt) {
+    std::string text;
+    if (use_rustfmt && !items.empty()) {
+        for (const auto& item : items) text += (text.empty() ? "" : "\n") + item.header + syntax::to_text(item.tokens) + "\n";
+        if (auto formatted = run_rustfmt(text)) return *formatted;
+        text.clear();
+    }
+    for (const auto& item : items) {
+        std::optional<std::string> formatted;
+        if (use_rustfmt) formatted = run_rustfmt(syntax::to_text(item.tokens));
+        text += (text.empty() ? "" : "\n") + item.header + (formatted ? *formatted : format_tokens(item.tokens));
+    }
+    return text;
 }
 
 }  // namespace
@@ -86,6 +120,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: couldn't read %s: %s (os error %d)\n", src.name.c_str(), std::strerror(err), err);
         return 1;
     }
+    // rustc reads a file without its byte order mark.
+    if (src.text.compare(0, 3, "\xEF\xBB\xBF") == 0) src.text.erase(0, 3);
     auto file = syntax::lex(src.text, &src.spans);
     if (!file) {
         print_errors(src, file.error().messages);
@@ -93,18 +129,22 @@ int main(int argc, char** argv) {
     }
 
     bool failed = false;
-    bool first = true;
+    std::vector<Expansion> expansions;
     for (auto& item : find_derived_items(*file)) {
         syntax::TokenStream out = stepforge::derive_stepforge(std::move(item.input));
         auto errors = take_compile_errors(out);
         failed |= !errors.empty();
-        std::fflush(stdout);
+        place_call_site(errors, item);
         print_errors(src, errors);
         if (out.empty()) continue;
-        std::string text = first ? "" : "\n";
-        text += "// #[derive(Stepforge)] " + item.keyword + " " + item.name + "\n" + format(out, use_rustfmt);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        first = false;
+        expansions.push_back({"// #[derive(Stepforge)] " + item.keyword + " " + item.name + "\n", std::move(out)});
+    }
+    std::string text = format_all(expansions, use_rustfmt);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        int err = errno;
+        std::fprintf(stderr, "error: couldn't write the output: %s (os error %d)\n", std::strerror(err), err);
+        return 1;
     }
     return failed ? 1 : 0;
 }

@@ -24,3 +24,10 @@ struct Conflict {
     #[builder(setter(strip_option, strip_bool))]
     v: Option<bool>,
 }
+
+// What the derive reports at its call site is shown at the derive's path.
+#[derive(Debug, stepforge::Stepforge)]
+struct CallSite {
+    #[builder(default_code = "\"x")]
+    e: u8,
+}

@@ -160,6 +160,14 @@ def case_bad_input():
         (["-"], b"struct A;\n// caf\xc3\xa9 \xff\xfe\n",
          "error: stream did not contain valid UTF-8\n"
          " --> <stdin>:2:9\n  |\n2 | // caf\u00e9 \ufffd\ufffd\n  |         ^\n\n"),
+        # rustc reads the file without its byte order mark; a NUL in a line
+        # is printed as it stands, not where the line ends.
+        (["-"], b'\xef\xbb\xbfconst S: &str = "abc;\n',
+         "error: unterminated double quote string\n"
+         " --> <stdin>:1:17\n  |\n1 | const S: &str = \"abc;\n  |                 ^^^^^\n\n"),
+        (["-"], b'/* \x00 */ const S: &str = "abc;\n',
+         "error: unterminated double quote string\n"
+         " --> <stdin>:1:25\n  |\n1 | /* \x00 */ const S: &str = \"abc;\n  | " + " " * 24 + "^^^^^\n\n"),
         ([missing], b"", f"error: couldn't read {missing}: No such file or directory (os error 2)\n"),
         ([HERE], b"", f"error: couldn't read {HERE}: Is a directory (os error 21)\n"),
         (["--bogus"], b"", None),
@@ -176,6 +184,12 @@ def case_bad_input():
             check(err.startswith("error: unexpected argument"), f"{args}: stderr {err!r}")
         else:
             expect_equal(err, want, f"stderr for {args} {stdin[:30]!r}")
+    # Output that cannot be written fails, rather than passing for done.
+    if os.path.exists("/dev/full"):
+        with open("/dev/full", "wb") as full:
+            r = subprocess.run([ARGS.bin, source("two_structs.rs")], stdout=full, stderr=subprocess.PIPE, timeout=120)
+        check(r.returncode == 1 and b"error: couldn't write the output" in r.stderr,
+              f"/dev/full: status {r.returncode}, stderr {r.stderr!r}")
 
 
 def paste_expansion(original, expansion):
