@@ -353,52 +353,49 @@ fn compile_all(
     }
     let mut failures = String::new();
     let mut jobserver = Jobserver::from_env();
+    // The compilers running, oldest first, each with the jobserver token it
+    // holds; the one without runs on the build script's own job.
+    let mut running: Vec<(usize, std::io::Result<Child>, Option<u8>)> = Vec::new();
+    let mut own_job_free = true;
     let mut next = 0;
-    while next < pending.len() {
-        // The first compiler of a batch runs on the build script's own job;
-        // every other one takes a token from cargo's jobserver first.
-        let batch_start = next;
-        let mut running: Vec<std::io::Result<Child>> = Vec::new();
-        let mut tokens = Vec::new();
-        loop {
+    while next < pending.len() || !running.is_empty() {
+        while next < pending.len() && running.len() < jobs {
+            let mut token = None;
+            if own_job_free {
+                own_job_free = false;
+            } else if let Some(server) = jobserver.as_mut() {
+                match server.acquire() {
+                    Some(t) => token = Some(t),
+                    None => break,
+                }
+            }
             let mut cmd = Command::new(&cxx[0]);
             cmd.args(&pending[next].2).stdout(Stdio::null()).stderr(Stdio::piped());
-            running.push(cmd.spawn());
+            running.push((next, cmd.spawn(), token));
             next += 1;
-            if next == pending.len() || next - batch_start == jobs {
-                break;
-            }
-            match jobserver.as_mut() {
-                None => {}
-                Some(server) => match server.acquire() {
-                    Some(token) => tokens.push(token),
-                    None => break,
-                },
-            }
         }
-        let batch = &pending[batch_start..next];
-        // Waiting in turn cannot deadlock: a child whose error pipe is full
-        // waits for its turn, the others run on.
-        for ((stem, line, args), child) in batch.iter().zip(running) {
-            let shown = shell_line(&cxx[0], args);
-            match child.and_then(|c| c.wait_with_output()) {
-                Ok(o) if o.status.success() => {
-                    if let Err(e) = fs::write(format!("{stem}.flags"), line) {
-                        failures.push_str(&format!("cannot write {stem}.flags: {e}\n"));
-                    }
+        // Waiting for the oldest cannot deadlock: a child whose error pipe
+        // is full waits for its turn, the others run on. Its job then goes
+        // to the next compiler.
+        let (i, child, token) = running.remove(0);
+        let (stem, line, args) = &pending[i];
+        let shown = shell_line(&cxx[0], args);
+        match child.and_then(|c| c.wait_with_output()) {
+            Ok(o) if o.status.success() => {
+                if let Err(e) = fs::write(format!("{stem}.flags"), line) {
+                    failures.push_str(&format!("cannot write {stem}.flags: {e}\n"));
                 }
-                Ok(o) => failures.push_str(&format!(
-                    "`{shown}` failed ({}):\n{}\n",
-                    o.status,
-                    String::from_utf8_lossy(&o.stderr)
-                )),
-                Err(e) => failures.push_str(&format!("`{shown}` could not run: {e}\n")),
             }
+            Ok(o) => failures.push_str(&format!(
+                "`{shown}` failed ({}):\n{}\n",
+                o.status,
+                String::from_utf8_lossy(&o.stderr)
+            )),
+            Err(e) => failures.push_str(&format!("`{shown}` could not run: {e}\n")),
         }
-        if let Some(server) = jobserver.as_mut() {
-            for token in tokens {
-                server.release(token);
-            }
+        match (token, jobserver.as_mut()) {
+            (Some(t), Some(server)) => server.release(t),
+            _ => own_job_free = true,
         }
     }
     if !failures.is_empty() {
