@@ -61,7 +61,7 @@ bool valid_utf8(std::string_view s) {
 // punctuation mark in and out is looked up.
 constexpr std::array<bool, 256> kPunctChar = [] {
     std::array<bool, 256> table{};
-    for (unsigned char c : std::string_view("=<>!~+-*/%^&|@.,;:#$?'")) table[c] = true;
+    for (char c : std::string_view("=<>!~+-*/%^&|@.,;:#$?'")) table[static_cast<unsigned char>(c)] = true;
     return table;
 }();
 

@@ -122,9 +122,9 @@ Result<TokenStream> StructInfo::builder_creation_impl() const {
         g.params.insert(0, std::move(p));
     });
 
-    std::vector<Type> slots;
-    for ([[maybe_unused]] const FieldInfo& f : included_fields()) slots.push_back(empty_type());
-    Type empty_tuple = type_tuple(std::move(slots));
+    std::vector<Type> empty_slots;
+    for ([[maybe_unused]] const FieldInfo& f : included_fields()) empty_slots.push_back(empty_type());
+    Type empty_tuple = type_tuple(std::move(empty_slots));
     TokenStream empty_tuple_tokens = to_tokens(empty_tuple);
     AngleArgs empty_state = modify_types_generics_hack(ty_generics, [&](AngleArgs& args) {
         args.args.insert(0, type_argument(empty_tuple));

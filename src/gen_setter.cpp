@@ -110,14 +110,14 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
         arg_type = field.type_from_inside_option();
         if (!arg_type) return spanned_error(field.field_type->tokens, "can't `strip_option` - field is not `Option<...>`");
     }
-    TokenStream name = to_tokens(*field.name);
+    TokenStream arg_name = to_tokens(*field.name);
     TokenStream param_type, arg_expr;
     if (setter.auto_into) {
         into_type.render(param_type, {{"ty", type_tokens(*arg_type)}});
-        into_expr.render(arg_expr, {{"name", name}});
+        into_expr.render(arg_expr, {{"name", arg_name}});
     } else {
         param_type = type_tokens(*arg_type);
-        arg_expr = name;
+        arg_expr = arg_name;
     }
 
     TokenStream params, value, value_attr;
@@ -138,7 +138,7 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
         call.render(value, {{"ty", type_tokens(*field.field_type)}, {"body", expr_tokens(body)}});
         closure_allow.render(value_attr, {});
     } else {
-        typed_param.render(params, {{"pat", name}, {"ty", param_type}});
+        typed_param.render(params, {{"pat", arg_name}, {"ty", param_type}});
         if (setter.strip_option)
             some_expr.render(value, {{"arg", arg_expr}});
         else
@@ -155,7 +155,7 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
         {"self_args", self_args},
         {"where_clause", where_clause},
         {"setter_doc_attr", setter_doc_attr},
-        {"field_name", name},
+        {"field_name", arg_name},
         {"params", params},
         {"result_args", result_args},
         {"value", value},

@@ -211,8 +211,8 @@ using lit::is_digit;
 // continue one.
 constexpr std::array<uint8_t, 128> kAsciiIdent = [] {
     std::array<uint8_t, 128> t{};
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = 3;
-    for (int c = '0'; c <= '9'; ++c) t[c] = 2;
+    for (size_t c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = 3;
+    for (size_t c = '0'; c <= '9'; ++c) t[c] = 2;
     t['_'] = 3;
     return t;
 }();

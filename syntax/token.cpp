@@ -128,7 +128,8 @@ std::string quote_string(std::string_view value) {
     std::string out;
     out.reserve(value.size() + 2);
     out += '"';
-    for (unsigned char c : value) {
+    for (char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
