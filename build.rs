@@ -75,8 +75,8 @@ fn main() {
     if sanitize {
         link_sanitizer_runtime(&cxx);
     }
-    // The C++ runtime the compiler links by default there; CXXSTDLIB names
-    // another, as C++-building crates let it.
+    // The C++ runtime the compiler links by default there; a CXXSTDLIB that
+    // is set and not empty names another.
     let mut stdlib = host_var("CXXSTDLIB");
     if stdlib.is_empty() {
         stdlib = String::from(match target_os.as_str() {
@@ -502,7 +502,8 @@ fn check_compiler(cxx: &[String]) {
     if cmd.output().is_err() {
         fail(&format!(
             "no C++ compiler: `{}` was not found. Stepforge's core is C++17: install g++ (12 or newer) \
-             or clang (14 or newer), or set CXX to such a compiler.",
+             or clang (14 or newer), or set CXX to such a compiler (HOST_CXX and CXX_<target>, \
+             when set, come first).",
             cxx[0]
         ));
     }
@@ -615,10 +616,15 @@ fn host_var(base: &str) -> String {
 
 /// The jobserver cargo shares with its jobs (`CARGO_MAKEFLAGS`): a byte read
 /// from it lets one more process run, and goes back when that one ends.
-/// Without a usable one, NUM_JOBS alone bounds the compilers.
+/// It is only ever tried, never waited on: a script that waits for a token
+/// while its own compilers hold the others could wait for ever. So it is
+/// read through a description of its own, opened non-blocking (the shared
+/// one's flags belong to every process using it), which Linux allows
+/// through /proc. Elsewhere, or without a usable one, NUM_JOBS alone
+/// bounds the compilers.
 struct Jobserver {
-    read: std::mem::ManuallyDrop<fs::File>,
-    write: std::mem::ManuallyDrop<fs::File>,
+    read: fs::File,
+    write: fs::File,
 }
 
 // In plain byte loops, like the rest of this script: `parse`, `split_once`
@@ -641,52 +647,80 @@ impl Jobserver {
         Jobserver::open(&auth?)
     }
 
-    #[cfg(unix)]
+    // O_NONBLOCK is 0o4000 on these architectures (not on mips, sparc and a
+    // few others, which go without).
+    #[cfg(all(
+        target_os = "linux",
+        any(
+            target_arch = "x86",
+            target_arch = "x86_64",
+            target_arch = "arm",
+            target_arch = "aarch64",
+            target_arch = "riscv64",
+            target_arch = "powerpc64",
+            target_arch = "s390x",
+            target_arch = "loongarch64"
+        )
+    ))]
     fn open(auth: &str) -> Option<Jobserver> {
-        use std::mem::ManuallyDrop;
-        use std::os::unix::io::FromRawFd;
+        use std::os::unix::fs::OpenOptionsExt;
+        const O_NONBLOCK: i32 = 0o4000;
+        let (read_path, write_path);
         if auth.len() > 5 && auth.as_bytes()[..5] == *b"fifo:" {
-            let fifo = fs::OpenOptions::new().read(true).write(true).open(&auth[5..]).ok()?;
-            let other = fifo.try_clone().ok()?;
-            return Some(Jobserver { read: ManuallyDrop::new(fifo), write: ManuallyDrop::new(other) });
-        }
-        // "R,W": two descriptor numbers.
-        let mut fds = [0i32; 2];
-        let mut at = 0;
-        for &c in auth.as_bytes() {
-            if c == b',' && at == 0 {
-                at = 1;
-            } else if c.is_ascii_digit() && fds[at] < 1 << 20 {
-                fds[at] = fds[at] * 10 + (c - b'0') as i32;
-            } else {
+            read_path = auth[5..].to_string();
+            write_path = read_path.clone();
+        } else {
+            // "R,W": two descriptor numbers.
+            let mut fds = [0u32; 2];
+            let mut at = 0;
+            for &c in auth.as_bytes() {
+                if c == b',' && at == 0 {
+                    at = 1;
+                } else if c.is_ascii_digit() && fds[at] < 1 << 20 {
+                    fds[at] = fds[at] * 10 + (c - b'0') as u32;
+                } else {
+                    return None;
+                }
+            }
+            if at != 1 {
                 return None;
             }
+            read_path = format!("/proc/self/fd/{}", fds[0]);
+            write_path = format!("/proc/self/fd/{}", fds[1]);
         }
-        if at != 1 || fds[0] < 3 || fds[1] < 3 {
-            return None;
-        }
-        // SAFETY: the descriptors are inherited from cargo, which named them;
-        // they are checked to be pipes and never closed (ManuallyDrop).
-        let server = unsafe {
-            Jobserver {
-                read: ManuallyDrop::new(fs::File::from_raw_fd(fds[0])),
-                write: ManuallyDrop::new(fs::File::from_raw_fd(fds[1])),
+        let mut options = fs::OpenOptions::new();
+        options.custom_flags(O_NONBLOCK);
+        let read = options.read(true).open(&read_path).ok()?;
+        let write = options.read(false).write(true).open(&write_path).ok()?;
+        for end in [&read, &write] {
+            use std::os::unix::fs::FileTypeExt;
+            match end.metadata() {
+                Ok(m) if m.file_type().is_fifo() => {}
+                _ => return None,
             }
-        };
-        if !is_pipe(&server.read) || !is_pipe(&server.write) {
-            return None;
         }
-        Some(server)
+        Some(Jobserver { read, write })
     }
 
-    #[cfg(not(unix))]
+    #[cfg(not(all(
+        target_os = "linux",
+        any(
+            target_arch = "x86",
+            target_arch = "x86_64",
+            target_arch = "arm",
+            target_arch = "aarch64",
+            target_arch = "riscv64",
+            target_arch = "powerpc64",
+            target_arch = "s390x",
+            target_arch = "loongarch64"
+        )
+    )))]
     fn open(_: &str) -> Option<Jobserver> {
         None
     }
 
-    /// A token, waiting for one; `None` when the jobserver gives none (a
-    /// non-blocking one that is empty, or an error): run fewer compilers.
-    /// (This script installs no signal handler, so no read is interrupted.)
+    /// A token if one is free now; `None` otherwise (or on an error): the
+    /// caller then waits for one of its own compilers and passes its job on.
     fn acquire(&mut self) -> Option<u8> {
         use std::io::Read;
         let mut byte = [0u8];
@@ -700,15 +734,6 @@ impl Jobserver {
         use std::io::Write;
         // One byte into a pipe is written whole or not at all.
         let _ = self.write.write(&[token]);
-    }
-}
-
-#[cfg(unix)]
-fn is_pipe(file: &fs::File) -> bool {
-    use std::os::unix::fs::FileTypeExt;
-    match file.metadata() {
-        Ok(m) => m.file_type().is_fifo(),
-        Err(_) => false,
     }
 }
 

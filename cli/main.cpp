@@ -139,6 +139,8 @@ int main(int argc, char** argv) {
         if (out.empty()) continue;
         expansions.push_back({"// #[derive(Stepforge)] " + item.keyword + " " + item.name + "\n", std::move(out)});
     }
+    // Errors went out item by item; the expansions follow together, being
+    // formatted in one run, so on a shared terminal all errors come first.
     std::string text = format_all(expansions, use_rustfmt);
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
