@@ -1,7 +1,7 @@
 //! Compiles the C++ core (`syntax/*.cpp`, `src/*.cpp`) into a static library
 //! for the proc macro, with the system C++ compiler and `ar`, one compiler
-//! per job cargo grants (NUM_JOBS, and a token of cargo's jobserver for
-//! each compiler past the first). The core is optimised in every profile:
+//! per job cargo grants (NUM_JOBS, and on Linux a token of cargo's
+//! jobserver for each compiler past the first). The core is optimised in every profile:
 //! it runs inside rustc in every build of every crate that uses the derive.
 //!
 //! Every user compiles the core in every clean build, so the sources are
