@@ -647,11 +647,12 @@ impl Jobserver {
         Jobserver::open(&auth?)
     }
 
-    // O_NONBLOCK is 0o4000 on these architectures (not on mips, sparc and a
-    // few others, which go without).
-    #[cfg(all(
-        target_os = "linux",
-        any(
+    #[cfg(target_os = "linux")]
+    fn open(auth: &str) -> Option<Jobserver> {
+        use std::os::unix::fs::OpenOptionsExt;
+        // O_NONBLOCK is 0o4000 on these architectures; mips, sparc and a few
+        // others go without.
+        let o_nonblock_known = cfg!(any(
             target_arch = "x86",
             target_arch = "x86_64",
             target_arch = "arm",
@@ -660,10 +661,10 @@ impl Jobserver {
             target_arch = "powerpc64",
             target_arch = "s390x",
             target_arch = "loongarch64"
-        )
-    ))]
-    fn open(auth: &str) -> Option<Jobserver> {
-        use std::os::unix::fs::OpenOptionsExt;
+        ));
+        if !o_nonblock_known {
+            return None;
+        }
         const O_NONBLOCK: i32 = 0o4000;
         let (read_path, write_path);
         if auth.len() > 5 && auth.as_bytes()[..5] == *b"fifo:" {
@@ -702,19 +703,7 @@ impl Jobserver {
         Some(Jobserver { read, write })
     }
 
-    #[cfg(not(all(
-        target_os = "linux",
-        any(
-            target_arch = "x86",
-            target_arch = "x86_64",
-            target_arch = "arm",
-            target_arch = "aarch64",
-            target_arch = "riscv64",
-            target_arch = "powerpc64",
-            target_arch = "s390x",
-            target_arch = "loongarch64"
-        )
-    )))]
+    #[cfg(not(target_os = "linux"))]
     fn open(_: &str) -> Option<Jobserver> {
         None
     }
