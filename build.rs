@@ -140,41 +140,41 @@ fn contains(list: &[String], item: &str) -> bool {
 /// of its size. A source that is not listed is estimated from its size (see
 /// `cost`); a stale entry only makes the split less even.
 const COSTS: [(&str, u64, u64); 29] = [
-    ("syntax/ast.cpp", 20, 12),
-    ("syntax/error.cpp", 4, 3),
-    ("syntax/expr.cpp", 35, 21),
-    ("syntax/generics.cpp", 8, 5),
-    ("syntax/item.cpp", 11, 6),
-    ("syntax/lexer.cpp", 17, 8),
+    ("syntax/ast.cpp", 17, 10),
+    ("syntax/error.cpp", 3, 1),
+    ("syntax/expr.cpp", 35, 20),
+    ("syntax/generics.cpp", 8, 4),
+    ("syntax/item.cpp", 10, 5),
+    ("syntax/lexer.cpp", 16, 8),
     ("syntax/literal.cpp", 9, 5),
     ("syntax/parser.cpp", 5, 3),
     ("syntax/pat.cpp", 11, 6),
-    ("syntax/path.cpp", 12, 7),
-    ("syntax/print.cpp", 6, 4),
-    ("syntax/print_expr.cpp", 2, 1),
+    ("syntax/path.cpp", 11, 7),
+    ("syntax/print.cpp", 5, 2),
+    ("syntax/print_expr.cpp", 3, 2),
     ("syntax/quote.cpp", 4, 2),
     ("syntax/rule_util.cpp", 1, 1),
-    ("syntax/token.cpp", 9, 5),
+    ("syntax/token.cpp", 4, 2),
     ("syntax/type.cpp", 12, 7),
     ("syntax/unicode.cpp", 3, 2),
-    ("src/ffi.cpp", 15, 11),
-    ("src/field_info.cpp", 5, 2),
+    ("src/ffi.cpp", 14, 8),
+    ("src/field_info.cpp", 5, 1),
     ("src/field_options.cpp", 6, 3),
-    ("src/gen_build.cpp", 7, 5),
-    ("src/gen_builder.cpp", 11, 5),
+    ("src/gen_build.cpp", 8, 4),
+    ("src/gen_builder.cpp", 10, 4),
     ("src/gen_helper_trait.cpp", 1, 1),
     ("src/gen_missing_field.cpp", 2, 1),
-    ("src/gen_setter.cpp", 5, 3),
+    ("src/gen_setter.cpp", 6, 3),
     ("src/lib.cpp", 2, 1),
-    ("src/setter_options.cpp", 4, 2),
-    ("src/struct_info.cpp", 13, 5),
-    ("src/util.cpp", 7, 5),
+    ("src/setter_options.cpp", 3, 2),
+    ("src/struct_info.cpp", 12, 4),
+    ("src/util.cpp", 6, 3),
 ];
 /// Paid once per unity file: the standard and project headers.
-const UNIT_COST: u64 = 21;
+const UNIT_COST: u64 = 10;
 /// Paid once per unity file holding a `syntax` source: the templates the
 /// parser's sources share (a `src` source adds next to nothing).
-const SYNTAX_UNIT_COST: u64 = 3;
+const SYNTAX_UNIT_COST: u64 = 7;
 
 /// The source's cost at -O1 (`fast`) or at -Og.
 fn cost(rel: &str, path: &str, fast: bool) -> u64 {

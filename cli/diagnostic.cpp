@@ -78,8 +78,8 @@ std::string render(const SourceFile& src, const syntax::ErrorMessage& m) {
     return out;
 }
 
-std::vector<syntax::ErrorMessage> take_compile_errors(syntax::TokenStream& ts) {
-    std::vector<syntax::ErrorMessage> errors;
+syntax::Vec<syntax::ErrorMessage> take_compile_errors(syntax::TokenStream& ts) {
+    syntax::Vec<syntax::ErrorMessage> errors;
     syntax::TokenStream rest;
     const auto& t = ts.toks;
     for (size_t i = 0; i < t.size();) {

@@ -31,6 +31,6 @@ std::string render(const SourceFile& src, const syntax::ErrorMessage& m);
 
 // Removes the top-level `compile_error! { "message" }` calls from `ts` and
 // returns their messages, spanned from the macro name to the literal.
-std::vector<syntax::ErrorMessage> take_compile_errors(syntax::TokenStream& ts);
+syntax::Vec<syntax::ErrorMessage> take_compile_errors(syntax::TokenStream& ts);
 
 }  // namespace stepforge::cli

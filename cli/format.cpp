@@ -116,7 +116,7 @@ class Printer {
 public:
     std::string out;
 
-    void run(const std::vector<Token>& t) {
+    void run(const syntax::Vec<Token>& t) {
         frames_.push_back({t.size(), Delimiter::Brace, true, false, false, 0, false, false});
         for (size_t i = 0; i < t.size(); ++i) {
             while (frames_.size() > 1 && frames_.back().end <= i) close();

@@ -16,7 +16,7 @@ struct Attr {
 
 // Tokens [begin, end) of one sequence (the file, or a group's inside).
 struct Seq {
-    const std::vector<Token>& t;
+    const syntax::Vec<Token>& t;
     size_t end;
     bool has(size_t i) const { return i < end; }
     // Index of the tree after the one at `i`.
@@ -29,7 +29,7 @@ bool is_attr(const Seq& s, size_t i) {
 }
 
 // The text of one derive list entry when it is a plain path, else "".
-std::string entry_path(const std::vector<Token>& t, size_t begin, size_t end) {
+std::string entry_path(const syntax::Vec<Token>& t, size_t begin, size_t end) {
     std::string path;
     for (size_t i = begin; i < end; ++i) {
         if (t[i].is_group()) return "";
@@ -38,7 +38,7 @@ std::string entry_path(const std::vector<Token>& t, size_t begin, size_t end) {
     return path;
 }
 
-bool names_stepforge(const std::vector<Token>& t, size_t begin, size_t end) {
+bool names_stepforge(const syntax::Vec<Token>& t, size_t begin, size_t end) {
     std::string path = entry_path(t, begin, end);
     return path == "Stepforge" || path == "stepforge::Stepforge" || path == "::stepforge::Stepforge";
 }
@@ -47,7 +47,7 @@ enum class DeriveAttr { No, Other, Stepforge };
 
 // Whether the attribute at `a` is `#[derive(...)]`, and whether its list
 // names Stepforge (at tokens [path_at, path_end)).
-DeriveAttr classify(const std::vector<Token>& t, const Attr& a, size_t& path_at, size_t& path_end) {
+DeriveAttr classify(const syntax::Vec<Token>& t, const Attr& a, size_t& path_at, size_t& path_end) {
     size_t inner = a.begin + 2;
     size_t inner_end = a.end;
     if (inner + 1 >= inner_end || !t[inner].is_ident("derive")) return DeriveAttr::No;
@@ -134,7 +134,7 @@ bool match_item(const Seq& s, size_t i, size_t& keyword_at, DerivedItem& out) {
 // A macro's input is not Rust items until the macro has run: derives in a
 // `name! (..)` call or a `macro_rules! name {..}` body are left alone, as
 // rustc leaves them until it expands the macro.
-bool is_macro_body(const std::vector<Token>& t, const size_t (&prev)[3]) {
+bool is_macro_body(const syntax::Vec<Token>& t, const size_t (&prev)[3]) {
     auto at = [&](int k) -> const Token* { return prev[k] < t.size() ? &t[prev[k]] : nullptr; };
     if (at(0) && at(0)->is_punct('!') && at(1) && at(1)->is_ident()) return true;
     return at(0) && at(0)->is_ident() && at(1) && at(1)->is_punct('!') && at(2) && at(2)->is_ident("macro_rules");
@@ -143,7 +143,7 @@ bool is_macro_body(const std::vector<Token>& t, const size_t (&prev)[3]) {
 }  // namespace
 
 std::vector<DerivedItem> find_derived_items(const syntax::TokenStream& file) {
-    const std::vector<Token>& t = file.toks;
+    const syntax::Vec<Token>& t = file.toks;
     std::vector<DerivedItem> found;
     std::set<size_t> keywords;  // of items already looked at
     // A linear walk over all tokens that keeps, for each group it is inside,

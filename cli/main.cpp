@@ -49,7 +49,7 @@ int read_input(std::string_view path, std::string& out) {
 }
 
 // Written by size: a source line may hold a NUL.
-void print_errors(const SourceFile& src, const std::vector<syntax::ErrorMessage>& messages) {
+void print_errors(const SourceFile& src, const syntax::Vec<syntax::ErrorMessage>& messages) {
     for (const auto& m : messages) {
         std::string text = render(src, m);
         std::fwrite(text.data(), 1, text.size(), stderr);
@@ -58,7 +58,7 @@ void print_errors(const SourceFile& src, const std::vector<syntax::ErrorMessage>
 
 // What the derive reports at its call site, rustc shows at the derive's
 // path in the attribute.
-void place_call_site(std::vector<syntax::ErrorMessage>& messages, const DerivedItem& item) {
+void place_call_site(syntax::Vec<syntax::ErrorMessage>& messages, const DerivedItem& item) {
     for (auto& m : messages) {
         if (m.start.is_call_site() && m.end.is_call_site()) {
             m.start = item.path_start;

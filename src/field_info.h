@@ -3,7 +3,7 @@
 
 #include <optional>
 #include <utility>
-#include <vector>
+#include "../syntax/vec.h"
 
 #include "../syntax/ast.h"
 #include "../syntax/error.h"
@@ -12,7 +12,7 @@ namespace stepforge {
 
 // A parsed `transform = |pat: Type, ...| body` closure.
 struct Transform {
-    std::vector<std::pair<syntax::Pat, syntax::Type>> params;
+    syntax::Vec<std::pair<syntax::Pat, syntax::Type>> params;
     syntax::Expr body;
     syntax::Span span;  // the `transform` word
 };
@@ -40,7 +40,7 @@ struct FieldBuilderAttr {
 
     // Applies the field's `builder` attributes on top of `record`, then the
     // cross-option rules.
-    static syntax::Result<FieldBuilderAttr> with(FieldBuilderAttr record, const std::vector<syntax::Attribute>& attrs);
+    static syntax::Result<FieldBuilderAttr> with(FieldBuilderAttr record, const syntax::Vec<syntax::Attribute>& attrs);
     syntax::Status apply_meta(const syntax::Expr& item);
     syntax::Status inter_fields_conflicts() const;
 };

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <optional>
-#include <vector>
+#include "../syntax/vec.h"
 
 #include "../syntax/ast.h"
 #include "../syntax/error.h"
@@ -17,7 +17,7 @@ struct TypeBuilderAttr {
     std::optional<syntax::Expr> build_method_doc;
     FieldBuilderAttr field_defaults;
 
-    static syntax::Result<TypeBuilderAttr> new_(const std::vector<syntax::Attribute>& attrs);
+    static syntax::Result<TypeBuilderAttr> new_(const syntax::Vec<syntax::Attribute>& attrs);
     syntax::Status apply_meta(const syntax::Expr& item);
 };
 
@@ -25,7 +25,7 @@ struct TypeBuilderAttr {
 // iteration is a fresh pass over the field list.
 class IncludedFields {
 public:
-    explicit IncludedFields(const std::vector<FieldInfo>& fields) : fields_(fields) {}
+    explicit IncludedFields(const syntax::Vec<FieldInfo>& fields) : fields_(fields) {}
     class iterator {
     public:
         iterator(const FieldInfo* p, const FieldInfo* end) : p_(p), end_(end) { skip(); }
@@ -49,19 +49,19 @@ public:
     iterator end() const { return {fields_.data() + fields_.size(), fields_.data() + fields_.size()}; }
 
 private:
-    const std::vector<FieldInfo>& fields_;
+    const syntax::Vec<FieldInfo>& fields_;
 };
 
 struct StructInfo {
     const syntax::Visibility* visibility = nullptr;
     const syntax::Ident* name = nullptr;
     const syntax::Generics* generics = nullptr;
-    std::vector<FieldInfo> field_infos;
+    syntax::Vec<FieldInfo> field_infos;
     TypeBuilderAttr type_options;
     syntax::Ident builder_name;
     syntax::Ident helper_trait_name;
 
-    static syntax::Result<StructInfo> new_(const syntax::DeriveInput& item, const std::vector<syntax::Field>& fields);
+    static syntax::Result<StructInfo> new_(const syntax::DeriveInput& item, const syntax::Vec<syntax::Field>& fields);
 
     IncludedFields included_fields() const { return IncludedFields(field_infos); }
 
@@ -92,15 +92,15 @@ struct StructInfo {
         syntax::TokenStream param;  // `__x`
         syntax::TokenStream set;    // `(T,)`, `Self` resolved
     };
-    std::vector<Slot> slots;
+    syntax::Vec<Slot> slots;
     // Every slot's name, and every slot's parameter, each followed by a
     // comma, with the index where each slot's tokens start (one more entry
     // for the end): a setter copies these lists around the slot it changes.
     syntax::TokenStream slot_names, slot_params;
-    std::vector<size_t> name_at, param_at;
+    syntax::Vec<size_t> name_at, param_at;
     // `list` (slot_names or slot_params, with its `at`) with the tokens of
     // slot `k` replaced by `with`.
-    static void append_slots_replacing(const syntax::TokenStream& list, const std::vector<size_t>& at, size_t k,
+    static void append_slots_replacing(const syntax::TokenStream& list, const syntax::Vec<size_t>& at, size_t k,
                                        const syntax::TokenStream& with, syntax::TokenStream& out);
     // The struct's arguments with a type-state tuple at the position that
     // follows the lifetimes: `'a, «tuple», T`.

@@ -4,7 +4,7 @@
 
 #include <optional>
 #include <string>
-#include <vector>
+#include "../syntax/vec.h"
 
 #include "../syntax/ast.h"
 #include "../syntax/error.h"
@@ -16,7 +16,7 @@ syntax::Type empty_type();
 // `()` as a tuple value that callers extend slot by slot.
 syntax::Type empty_type_tuple();
 // `(A, B, ...,)`; `()` for no types.
-syntax::Type type_tuple(std::vector<syntax::Type> types);
+syntax::Type type_tuple(syntax::Vec<syntax::Type> types);
 syntax::Type ident_to_type(syntax::Ident ident);
 syntax::Punctuated<syntax::GenericArgument> make_punctuated_single(syntax::GenericArgument arg);
 // A type argument holding `ty`.
@@ -40,7 +40,7 @@ syntax::AngleArgs modify_types_generics_hack(const syntax::TokenStream& ty_gener
 // The option items of a `#[builder(...)]` attribute: nothing for another
 // attribute or a bare `#[builder]`; the items of `(item)` or `(a, b, ...)`;
 // an error for any other argument shape.
-syntax::Status builder_attr_items(const syntax::Attribute& attr, std::vector<syntax::Expr>& items);
+syntax::Status builder_attr_items(const syntax::Attribute& attr, syntax::Vec<syntax::Expr>& items);
 
 // `tokens` with every `Self` that names the deriving type replaced by
 // `replacement` (spanned like the `Self` it replaces). `Self` inside a nested

@@ -2,7 +2,7 @@
 
 namespace syntax {
 
-Buffer Buffer::make(std::vector<Token> toks) {
+Buffer Buffer::make(Vec<Token> toks) {
     Buffer b;
     b.cell_ = new Cell{std::move(toks)};
     return b;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+#include "vec.h"
 
 #include "box.h"
 #include "buffer.h"
@@ -66,7 +66,7 @@ struct Punctuated {
         T value;
         std::optional<Span> comma;
     };
-    std::vector<Pair> items;
+    Vec<Pair> items;
 
     size_t size() const { return items.size(); }
     bool empty() const { return items.empty(); }
@@ -83,14 +83,14 @@ struct Punctuated {
     }
     // The same as insert(i, v) for each value in order (so they end up
     // reversed), in one pass instead of one shift per value.
-    void insert_each(size_t i, std::vector<T> values) {
+    void insert_each(size_t i, Vec<T> values) {
         if (values.empty()) return;
         bool at_end = i >= items.size();
         if (at_end) {
             i = items.size();
             if (!items.empty() && !items.back().comma) items.back().comma = Span::call_site();
         }
-        std::vector<Pair> merged;
+        Vec<Pair> merged;
         merged.reserve(items.size() + values.size());
         for (size_t k = 0; k < i; ++k) merged.push_back(std::move(items[k]));
         for (size_t k = values.size(); k-- > 0;) merged.push_back(Pair{std::move(values[k]), Span::call_site()});
@@ -162,7 +162,7 @@ struct Path {
     Path& operator=(Path&&) noexcept;
     ~Path();
     std::optional<Span> leading_colon;
-    std::vector<PathSegment> segments;
+    Vec<PathSegment> segments;
     Tokens tokens;  // as parsed (empty when built)
 };
 
@@ -204,7 +204,7 @@ struct Type {
     Path path;                   // Path, Macro
     // Tuple: the elements. Reference, Ptr, Slice, Array, Paren, Group: the
     // one inner type.
-    std::vector<Type> elems;
+    Vec<Type> elems;
     uint32_t height = 1;         // nesting height, bounded by the parser
 };
 
@@ -228,7 +228,7 @@ struct Pat {
     Tokens tokens;
     // Type: sub[0] is the inner pattern and `ty` the type. Tuple, Slice,
     // TupleStruct, Or, Paren, Reference, Group and `x @ p`: the sub-patterns.
-    std::vector<Pat> sub;
+    Vec<Pat> sub;
     Box<Type> ty;
     std::optional<Ident> ident;  // Ident
     Path path;                   // Struct, TupleStruct, Path, Macro
@@ -260,14 +260,14 @@ struct Expr {
     // Call [callee, args...]; MethodCall [receiver, args...]; Tuple/Array
     // [elems...]; Repeat [elem, len]; Closure [body]; Range [start?, end?]
     // (see has_start/has_end); Break/Return/Yield [value?].
-    std::vector<Expr> sub;
+    Vec<Expr> sub;
     std::string op;              // Binary/CompoundAssign/Unary/Range/Reference operator text
     bool has_start = false;      // Range
     bool has_end = false;        // Range
     std::optional<QSelf> qself;  // Path, Struct
     Path path;                   // Path, Struct, Macro
-    std::vector<Type> types;     // Cast: [target type]; Closure: [return type?]
-    std::vector<Pat> params;     // Closure parameters (typed ones are PatKind::Type)
+    Vec<Type> types;     // Cast: [target type]; Closure: [return type?]
+    Vec<Pat> params;     // Closure parameters (typed ones are PatKind::Type)
     std::optional<Span> async_kw, move_kw, static_kw;  // Closure markers
     std::optional<Ident> member; // Field / MethodCall name (tuple index as text)
     uint32_t height = 1;
@@ -370,7 +370,7 @@ struct Field {
     Field& operator=(const Field&) = delete;
     Field& operator=(Field&&) noexcept;
     ~Field();
-    std::vector<Attribute> attrs;
+    Vec<Attribute> attrs;
     Visibility vis;
     std::optional<Ident> ident;
     std::optional<Span> colon;
@@ -390,7 +390,7 @@ struct Fields {
     Fields& operator=(Fields&&) noexcept;
     ~Fields();
     FieldsKind kind = FieldsKind::Unit;
-    std::vector<Field> fields;
+    Vec<Field> fields;
     Tokens tokens;  // the group, or empty for a unit body
 };
 
@@ -403,7 +403,7 @@ struct Variant {
     Variant& operator=(const Variant&) = delete;
     Variant& operator=(Variant&&) noexcept;
     ~Variant();
-    std::vector<Attribute> attrs;
+    Vec<Attribute> attrs;
     Ident ident;
     Fields fields;
     Tokens discriminant;  // the expression after `=`, empty when none
@@ -421,14 +421,14 @@ struct DeriveInput {
     DeriveInput& operator=(const DeriveInput&) = delete;
     DeriveInput& operator=(DeriveInput&&) noexcept;
     ~DeriveInput();
-    std::vector<Attribute> attrs;
+    Vec<Attribute> attrs;
     Visibility vis;
     DataKind data = DataKind::Struct;
     Span keyword;
     Ident ident;
     Generics generics;
     Fields fields;                  // Struct, Union
-    std::vector<Variant> variants;  // Enum
+    Vec<Variant> variants;  // Enum
     Tokens tokens;                  // the whole item
 };
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <utility>
-#include <vector>
+#include "vec.h"
 
 #include "token.h"
 
@@ -15,7 +15,7 @@ namespace syntax {
 class Buffer {
 public:
     Buffer() = default;
-    static Buffer make(std::vector<Token> toks);  // ast.cpp
+    static Buffer make(Vec<Token> toks);  // ast.cpp
     Buffer(const Buffer& o) noexcept : cell_(o.cell_) {
         if (cell_) ++cell_->refs;
     }
@@ -29,14 +29,14 @@ public:
     }
 
     explicit operator bool() const { return cell_ != nullptr; }
-    const std::vector<Token>& operator*() const { return cell_->toks; }
-    const std::vector<Token>* operator->() const { return &cell_->toks; }
+    const Vec<Token>& operator*() const { return cell_->toks; }
+    const Vec<Token>* operator->() const { return &cell_->toks; }
     friend bool operator==(const Buffer& a, const Buffer& b) { return a.cell_ == b.cell_; }
     friend bool operator!=(const Buffer& a, const Buffer& b) { return a.cell_ != b.cell_; }
 
 private:
     struct Cell {
-        std::vector<Token> toks;
+        Vec<Token> toks;
         size_t refs = 1;
     };
     // Out of line, so that every handle's destructor does not inline the

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 #include <new>
-#include <vector>
+#include "vec.h"
 
 #include "token.h"
 
@@ -17,7 +17,7 @@ struct ErrorMessage {
 };
 
 struct Error {
-    std::vector<ErrorMessage> messages;  // primary first
+    Vec<ErrorMessage> messages;  // primary first
 
     // Out of line (error.cpp): every TRY would otherwise inline the
     // destruction of a vector of strings.

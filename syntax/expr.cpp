@@ -96,7 +96,7 @@ bool is_range_sep(const Parser& p) {
 }
 
 Span span_at(const Parser& p, uint32_t index) {
-    const std::vector<Token>& buf = *p.buffer();
+    const Vec<Token>& buf = *p.buffer();
     return index < buf.size() ? buf[index].span : p.end_span();
 }
 
@@ -115,7 +115,7 @@ Status seal(Expr& e, Tokens tokens) {
 }
 
 // Sets the kind, operands and operator of a fresh node, then seals it.
-Status make(const Parser& p, Expr& out, ExprKind kind, uint32_t start, std::vector<Expr> sub = {},
+Status make(const Parser& p, Expr& out, ExprKind kind, uint32_t start, Vec<Expr> sub = {},
             std::string op = {}) {
     out.kind = kind;
     out.sub = std::move(sub);
@@ -177,22 +177,22 @@ Status parse_assoc(Parser& p, Ctx ctx, int min_prec, bool inclusive, Expr& out);
 Status parse_prefix(Parser& p, Ctx ctx, Expr& out);
 
 // Parses an expression and appends it to `out`.
-Status push_expr(Parser& p, Ctx ctx, int min_prec, bool inclusive, std::vector<Expr>& out) {
+Status push_expr(Parser& p, Ctx ctx, int min_prec, bool inclusive, Vec<Expr>& out) {
     out.emplace_back();
     Status s = parse_assoc(p, ctx, min_prec, inclusive, out.back());
     if (!s) out.pop_back();
     return s;
 }
 
-Status push_full(Parser& p, std::vector<Expr>& out) { return push_expr(p, Ctx{}, 0, true, out); }
+Status push_full(Parser& p, Vec<Expr>& out) { return push_expr(p, Ctx{}, 0, true, out); }
 
 // `a, b, c` up to the end of a group, each a full expression.
-Status parse_comma_list(Parser& in, std::vector<Expr>& out, std::string_view what, bool* trailing = nullptr) {
+Status parse_comma_list(Parser& in, Vec<Expr>& out, std::string_view what, bool* trailing = nullptr) {
     return parse_comma_separated(in, what, trailing, [&](Parser& q) { return push_full(q, out); });
 }
 
 // Replaces `e` by a node of `kind` over `sub` (which may hold the old `e`).
-COLD Status rebuild(const Parser& p, Expr& e, ExprKind kind, std::vector<Expr>&& sub, uint32_t start,
+COLD Status rebuild(const Parser& p, Expr& e, ExprKind kind, Vec<Expr>&& sub, uint32_t start,
                     std::string op = {}) {
     Expr n;
     TRY(make(p, n, kind, start, std::move(sub), std::move(op)));
@@ -202,7 +202,7 @@ COLD Status rebuild(const Parser& p, Expr& e, ExprKind kind, std::vector<Expr>&&
 
 // Wraps `e` in a node of `kind` with `e` as its one operand.
 COLD Status enclose(const Parser& p, Expr& e, ExprKind kind, uint32_t start, std::string op = {}) {
-    std::vector<Expr> sub;
+    Vec<Expr> sub;
     sub.push_back(std::move(e));
     return rebuild(p, e, kind, std::move(sub), start, std::move(op));
 }
@@ -215,7 +215,7 @@ bool range_rhs_start(const Parser& p, Ctx ctx) {
 
 // The optional end of a range whose operator (`op`, spanning `at`) has
 // been read; `sub` holds the start, if any. `out` need not be fresh.
-COLD Status finish_range(Parser& p, Ctx ctx, std::string op, Span at, std::vector<Expr> sub, uint32_t start,
+COLD Status finish_range(Parser& p, Ctx ctx, std::string op, Span at, Vec<Expr> sub, uint32_t start,
                          Expr& out) {
     bool has_start = !sub.empty();
     bool has_end = false;
@@ -277,7 +277,7 @@ std::pair<std::string_view, std::string_view> split_number(std::string_view t) {
 // literal at `lit`: the view of `x.0` inside `x.0.1`, whose `0.1` is one
 // float token.
 Tokens split_view(const Parser& p, uint32_t start, uint32_t lit, std::string text) {
-    const std::vector<Token>& buf = *p.buffer();
+    const Vec<Token>& buf = *p.buffer();
     TokenStream ts;
     ts.append(buf.data() + start, buf.data() + lit);
     for (size_t i = 0; i < ts.toks.size(); ++i) {
@@ -386,7 +386,7 @@ COLD Status parse_dot_suffix(Parser& p, Expr& e, uint32_t start) {
 // `f(args)` or `a[i]` applied to `e`.
 COLD Status parse_call_or_index(Parser& p, Expr& e, uint32_t start) {
     bool call = p.is_group(Delimiter::Parenthesis);
-    std::vector<Expr> sub;
+    Vec<Expr> sub;
     sub.push_back(std::move(e));
     Parser in = p.enter_group();
     if (call) {
@@ -494,7 +494,7 @@ bool certainly_struct(const Parser& p) {
 // `Path { a, b: c, 0: d, ..base }` after the path.
 Status parse_struct_fields(Parser& p) {
     Parser in = p.enter_group();
-    std::vector<Expr> values;  // kept only while parsing
+    Vec<Expr> values;  // kept only while parsing
     while (!in.at_end()) {
         skip_outer_attrs(in);
         if (at_op(in, "..")) {
@@ -551,7 +551,7 @@ COLD Status parse_path_start(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
 }
 
 // One closure parameter: attributes, a pattern and an optional `: Type`.
-COLD Status parse_closure_param(Parser& p, std::vector<Pat>& params) {
+COLD Status parse_closure_param(Parser& p, Vec<Pat>& params) {
     uint32_t start = p.pos();
     skip_outer_attrs(p);
     bool attrs = p.pos() != start;
@@ -643,7 +643,7 @@ COLD Status check_lets(const Expr& e, bool allowed, bool under_or) {
 
 // An `if`/`while` condition or a match guard.
 Status parse_cond(Parser& p, Ctx ctx = no_struct_ctx(true)) {
-    std::vector<Expr> cond;
+    Vec<Expr> cond;
     TRY(push_expr(p, ctx, 0, true, cond));
     return check_lets(cond[0], true, false);
 }
@@ -669,7 +669,7 @@ Status parse_if(Parser& p) {
 COLD Status parse_arm(Parser& in) {
     skip_outer_attrs(in);
     TRY(parse_pat_at(in));
-    std::vector<Expr> parts;
+    Vec<Expr> parts;
     if (in.eat_keyword("if")) {
         Ctx guard;
         guard.allow_let = true;
@@ -690,7 +690,7 @@ COLD Status parse_arm(Parser& in) {
 
 Status parse_match(Parser& p) {
     p.bump();  // `match`
-    std::vector<Expr> scrutinee;
+    Vec<Expr> scrutinee;
     TRY(push_expr(p, no_struct_ctx(false), 0, true, scrutinee));
     if (!p.is_group(Delimiter::Brace)) return expected(p, "`{`");
     Parser in = p.enter_group();
@@ -707,7 +707,7 @@ Status parse_for(Parser& p) {
     p.bump();  // `for`
     TRY(parse_pat_at(p));
     if (!p.eat_keyword("in")) return Error("missing `in` in `for` loop", p.span());
-    std::vector<Expr> iter;
+    Vec<Expr> iter;
     TRY(push_expr(p, no_struct_ctx(false), 0, true, iter));
     return expect_block(p);
 }
@@ -989,7 +989,7 @@ COLD Status parse_binary_rest(Parser& p, Ctx ctx, int min_prec, bool inclusive, 
         Ctx rhs_ctx = ctx;
         rhs_ctx.stmt = false;
         if (op.kind == OpKind::Assign || op.kind == OpKind::Compound) rhs_ctx.allow_let = false;
-        std::vector<Expr> sub;
+        Vec<Expr> sub;
         sub.push_back(std::move(lhs));
         // Ranges do not chain: `a..b..c` leaves `..c` unparsed.
         if (op.kind == OpKind::Range) return finish_range(p, rhs_ctx, std::move(op_text), at, std::move(sub), start, lhs);

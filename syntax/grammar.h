@@ -61,7 +61,7 @@ Result<Generics> parse_generics_at(Parser& p);
 Status parse_where_clause_at(Parser& p, std::optional<WhereClause>& out);
 
 // ---- item.cpp -----------------------------------------------------------
-Result<std::vector<Attribute>> parse_outer_attrs(Parser& p);
+Result<Vec<Attribute>> parse_outer_attrs(Parser& p);
 Result<Visibility> parse_visibility(Parser& p);
 
 // ---- Entry points (whole input must be consumed) ------------------------

@@ -64,8 +64,8 @@ Result<Fields> parse_fields(Parser& p, FieldsKind kind) {
 Result<Fields> parse_named_fields(Parser& p) { return parse_fields(p, FieldsKind::Named); }
 Result<Fields> parse_tuple_fields(Parser& p) { return parse_fields(p, FieldsKind::Unnamed); }
 
-Result<std::vector<Variant>> parse_variants(Parser& p) {
-    std::vector<Variant> out;
+Result<Vec<Variant>> parse_variants(Parser& p) {
+    Vec<Variant> out;
     Parser in = p.enter_group();
     while (!in.at_end()) {
         Variant v;
@@ -115,8 +115,8 @@ Status parse_struct_body(Parser& p, DeriveInput& item) {
 
 }  // namespace
 
-Result<std::vector<Attribute>> parse_outer_attrs(Parser& p) {
-    std::vector<Attribute> attrs;
+Result<Vec<Attribute>> parse_outer_attrs(Parser& p) {
+    Vec<Attribute> attrs;
     while (p.is_punct("#") && p.is_group(Delimiter::Bracket, 1)) {
         TRY_ASSIGN(Attribute a, parse_attr(p));
         attrs.push_back(std::move(a));

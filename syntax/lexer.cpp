@@ -93,7 +93,7 @@ private:
     SpanTable* spans_;
     size_t pos_ = 0;
     TokenStream out_;
-    std::vector<size_t> open_;  // handles of the groups not yet closed
+    Vec<size_t> open_;  // handles of the groups not yet closed
 
     // Byte at `i`; NUL past the end.
     char at(size_t i) const { return i < src_.size() ? src_[i] : '\0'; }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
+#include "vec.h"
 
 #include "error.h"
 #include "token.h"
@@ -16,7 +16,7 @@ struct SpanTable {
         uint32_t lo;
         uint32_t hi;
     };
-    std::vector<Range> ranges;  // ranges[id - 1]
+    Vec<Range> ranges;  // ranges[id - 1]
 
     Span add(uint32_t lo, uint32_t hi) {
         ranges.push_back({lo, hi});

@@ -9,7 +9,7 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
+#include "vec.h"
 
 #include "ast.h"
 #include "error.h"

@@ -69,7 +69,7 @@ Status parse_range_rest(Parser& p) {
 Status parse_alts_into(Parser& p, Pat& out);
 Status parse_pat_into(Parser& p, bool allow_range, Pat& out);
 
-Status push_pat(Parser& p, bool alts, std::vector<Pat>& out) {
+Status push_pat(Parser& p, bool alts, Vec<Pat>& out) {
     out.emplace_back();
     Status s = alts ? parse_alts_into(p, out.back()) : parse_pat_into(p, true, out.back());
     if (!s) out.pop_back();
@@ -77,7 +77,7 @@ Status push_pat(Parser& p, bool alts, std::vector<Pat>& out) {
 }
 
 // `(a, b)`, `[a, b]`, `S(a, b)` elements up to the group's end.
-Status parse_pat_list(Parser& in, std::vector<Pat>& out, std::string_view what, bool* trailing = nullptr) {
+Status parse_pat_list(Parser& in, Vec<Pat>& out, std::string_view what, bool* trailing = nullptr) {
     return parse_comma_separated(in, what, trailing, [&](Parser& q) { return push_pat(q, true, out); });
 }
 
@@ -299,7 +299,7 @@ Status parse_alts_into(Parser& p, Pat& out) {
         if (leading) out.tokens = p.since(start);
         return ok();
     }
-    std::vector<Pat> alts;
+    Vec<Pat> alts;
     alts.push_back(std::move(out));
     while (true) {
         if (at_op(p, "||")) return Error("unexpected token `||` in pattern", p.span());

@@ -91,7 +91,7 @@ bool args_start(const Parser& p, size_t n) {
 // `(A, B) -> C` after a path segment.
 COLD Status parse_fn_sugar(Parser& p) {
     Parser in = p.enter_group();
-    std::vector<Type> types;  // checked, not kept; on the heap, as this frame is on a recursive path
+    Vec<Type> types;  // checked, not kept; on the heap, as this frame is on a recursive path
     while (!in.at_end()) {
         types.emplace_back();
         TRY(parse_type_into(in, true, types.back()));

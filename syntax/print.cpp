@@ -101,7 +101,7 @@ struct ParamRef {
     bool lifetime() const { return param && param->kind == GenericParamKind::Lifetime; }
 };
 
-void print_refs(const std::vector<ParamRef>& refs, Span lt, Span gt, Form form, TokenStream& out) {
+void print_refs(const Vec<ParamRef>& refs, Span lt, Span gt, Form form, TokenStream& out) {
     if (refs.empty()) return;
     out.punct('<', Spacing::Alone, lt);
     bool pending = false;
@@ -120,8 +120,8 @@ void print_refs(const std::vector<ParamRef>& refs, Span lt, Span gt, Form form, 
     out.punct('>', Spacing::Alone, gt);
 }
 
-std::vector<ParamRef> refs_of(const Generics& g) {
-    std::vector<ParamRef> refs;
+Vec<ParamRef> refs_of(const Generics& g) {
+    Vec<ParamRef> refs;
     refs.reserve(g.params.size());
     for (const auto& item : g.params.items) refs.push_back({&item.value, nullptr, item.comma});
     return refs;
@@ -136,19 +136,19 @@ void print_params(const Generics& g, Form form, TokenStream& out) {
 void print_generics_decl(const Generics& g, TokenStream& out) { print_params(g, Form::Decl, out); }
 void print_generics_impl(const Generics& g, TokenStream& out) { print_params(g, Form::Impl, out); }
 
-void print_generics_impl_inserting(const Generics& g, size_t at, const std::vector<const TokenStream*>& names,
+void print_generics_impl_inserting(const Generics& g, size_t at, const Vec<const TokenStream*>& names,
                                    TokenStream& out) {
     // The list Punctuated::insert_each(at, ...) would make, without copying
     // a parameter: the names reversed, each with its own comma, except that
     // at the end the last has none and the one before it gains one.
-    std::vector<ParamRef> refs = refs_of(g);
+    Vec<ParamRef> refs = refs_of(g);
     if (!names.empty()) {
         bool at_end = at >= refs.size();
         if (at_end) {
             at = refs.size();
             if (!refs.empty() && !refs.back().comma) refs.back().comma = Span::call_site();
         }
-        std::vector<ParamRef> block;
+        Vec<ParamRef> block;
         block.reserve(names.size());
         for (size_t k = names.size(); k-- > 0;) block.push_back({nullptr, names[k], Span::call_site()});
         if (at_end) block.back().comma.reset();

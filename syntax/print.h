@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ast.h"
-#include <vector>
+#include "vec.h"
 
 #include "token.h"
 
@@ -33,7 +33,7 @@ void print_where_clause(const Generics& g, TokenStream& out);        // nothing 
 // The impl rendering of `g` with plain type parameters, given by their name
 // tokens, inserted at `at` in the way Punctuated::insert_each inserts them
 // (so reversed), without building the copy.
-void print_generics_impl_inserting(const Generics& g, size_t at, const std::vector<const TokenStream*>& names,
+void print_generics_impl_inserting(const Generics& g, size_t at, const Vec<const TokenStream*>& names,
                                    TokenStream& out);
 void print_where_clause(const WhereClause& w, TokenStream& out);
 

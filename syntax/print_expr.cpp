@@ -74,7 +74,7 @@ bool binds_loosely(ExprKind kind) {
 // parentheses in `out`, which holds `e`'s tokens from `at` on (`root` is
 // the node they start with). Recursion follows the tree, whose height the
 // parser bounds.
-void parenthesize_fragments(const Expr& e, const Expr& root, std::vector<Token>& out, size_t at) {
+void parenthesize_fragments(const Expr& e, const Expr& root, Vec<Token>& out, size_t at) {
     for (size_t i = 0; i < e.sub.size(); ++i) {
         const Expr& c = e.sub[i];
         if (c.kind == ExprKind::Group && binds_tightly(e.kind, i) && !c.sub.empty() && binds_loosely(c.sub[0].kind) &&
@@ -109,7 +109,7 @@ std::string head(const Expr& e, const Expr& child) {
 
 void render(const Expr& e, std::string& out);
 
-void render_list(const std::vector<Expr>& items, size_t from, std::string& out) {
+void render_list(const Vec<Expr>& items, size_t from, std::string& out) {
     for (size_t i = from; i < items.size(); ++i) {
         if (i > from) out += ", ";
         render(items[i], out);

@@ -15,7 +15,7 @@ Op make_op(Op::Kind kind) {
 }
 
 // Compiles tokens [i, end) into ops; groups become Open/Close pairs.
-void compile(const std::vector<Token>& t, size_t i, size_t end, std::vector<Op>& ops) {
+void compile(const Vec<Token>& t, size_t i, size_t end, Vec<Op>& ops) {
     while (i < end) {
         const Token& tok = t[i];
         if (tok.is_punct('#') && i + 1 < end) {
@@ -64,8 +64,8 @@ const Arg* find(std::initializer_list<Arg> args, const std::string& name) {
     return nullptr;
 }
 
-void run(const std::vector<Op>& ops, size_t begin, size_t end, std::initializer_list<Arg> args, size_t iter,
-         TokenStream& out, std::vector<size_t>& open) {
+void run(const Vec<Op>& ops, size_t begin, size_t end, std::initializer_list<Arg> args, size_t iter,
+         TokenStream& out, Vec<size_t>& open) {
     for (size_t i = begin; i < end; ++i) {
         const Op& op = ops[i];
         switch (op.kind) {
@@ -115,7 +115,7 @@ Template::Template(std::string_view text) {
 }
 
 void Template::render(TokenStream& out, std::initializer_list<Arg> args) const {
-    std::vector<size_t> open;
+    Vec<size_t> open;
     run(ops_, 0, ops_.size(), args, 0, out, open);
 }
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <vector>
+#include "vec.h"
 
 #include "token.h"
 
@@ -17,10 +17,10 @@ namespace syntax {
 struct Arg {
     std::string_view name;
     const TokenStream* one = nullptr;
-    const std::vector<TokenStream>* many = nullptr;
+    const Vec<TokenStream>* many = nullptr;
 
     Arg(std::string_view n, const TokenStream& v) : name(n), one(&v) {}
-    Arg(std::string_view n, const std::vector<TokenStream>& v) : name(n), many(&v) {}
+    Arg(std::string_view n, const Vec<TokenStream>& v) : name(n), many(&v) {}
 };
 
 class Template {
@@ -45,7 +45,7 @@ public:
     };
 
 private:
-    std::vector<Op> ops_;
+    Vec<Op> ops_;
 };
 
 }  // namespace syntax

@@ -8,7 +8,7 @@ std::string_view glued(const Parser& p, size_t n) {
         "<<", ">>", "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=",
     };
     static constexpr std::string_view kSingles = "!#$%&*+,-./:;<=>?@^|~'";
-    const std::vector<Token>& buf = *p.buffer();
+    const Vec<Token>& buf = *p.buffer();
     uint32_t i = p.index_of(n);
     if (i >= p.end() || !buf[i].is_punct() || buf[i].text.size() != 1) return {};
     size_t at = kSingles.find(buf[i].text[0]);

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <vector>
+#include "vec.h"
 
 #include "grammar.h"
 
@@ -44,7 +44,7 @@ inline bool is_path_start(const Parser& p) {
 // fragment (`$t:ty`, `$e:expr`, ...): rules parse its content as one whole
 // node, as rustc does. Groups holding nothing are skipped.
 
-inline bool is_empty_group(const std::vector<Token>& buf, uint32_t i, uint32_t end) {
+inline bool is_empty_group(const Vec<Token>& buf, uint32_t i, uint32_t end) {
     uint32_t stop = std::min<uint32_t>(end, i + 1 + buf[i].len);
     for (uint32_t k = i + 1; k < stop; ++k)
         if (!buf[k].is_group(Delimiter::None)) return false;
@@ -56,7 +56,7 @@ inline Parser parser_at(const Parser& p, uint32_t pos) {
 }
 
 inline void skip_empty_fragments(Parser& p) {
-    const std::vector<Token>& buf = *p.buffer();
+    const Vec<Token>& buf = *p.buffer();
     uint32_t i = p.pos();
     while (i < p.end() && buf[i].is_group(Delimiter::None) && is_empty_group(buf, i, p.end()))
         i = std::min<uint32_t>(p.end(), i + 1 + buf[i].len);
@@ -87,7 +87,7 @@ inline Error expected(const Parser& p, std::string_view what) {
     if (p.at_end() && !p.end_span().is_call_site()) {
         // A parser over a group ends where the group does and has the
         // group's span as its end span.
-        const std::vector<Token>& buf = *p.buffer();
+        const Vec<Token>& buf = *p.buffer();
         for (uint32_t i = p.pos(); i-- > 0;) {
             if (buf[i].is_group() && i + 1 + buf[i].len == p.end() && buf[i].span == p.end_span()) {
                 static constexpr std::string_view kClose[] = {")", "}", "]", ""};

@@ -98,25 +98,7 @@ void TokenStream::close_group(size_t handle) { toks[handle].len = static_cast<ui
 
 void TokenStream::append(const TokenStream& other) { append(other.toks.data(), other.toks.data() + other.toks.size()); }
 
-void TokenStream::append(const Token* begin, const Token* end) {
-    // Most appends are a few tokens into room already there: copied one by
-    // one, without the general insert's bookkeeping. Nothing moves, so this
-    // holds for a range of the stream's own tokens too.
-    if (end > begin && toks.capacity() - toks.size() >= static_cast<size_t>(end - begin)) {
-        for (const Token* t = begin; t < end; ++t) toks.push_back(*t);
-        return;
-    }
-    // A range of this stream's own tokens would be freed by the growth it
-    // causes: copy it out first.
-    // Compared as addresses: `<` on pointers into unrelated arrays is unspecified.
-    auto at = [](const Token* t) { return reinterpret_cast<std::uintptr_t>(t); };
-    if (!toks.empty() && at(begin) >= at(toks.data()) && at(begin) < at(toks.data() + toks.size())) {
-        std::vector<Token> own(begin, end);
-        toks.insert(toks.end(), own.begin(), own.end());
-        return;
-    }
-    toks.insert(toks.end(), begin, end);
-}
+void TokenStream::append(const Token* begin, const Token* end) { toks.insert(toks.end(), begin, end); }
 
 void TokenStream::group(Delimiter d, const TokenStream& inner, Span span) {
     size_t h = open_group(d, span);
@@ -171,7 +153,7 @@ void append_text(std::string& out, const Token* begin, const Token* end) {
     out.resize(at + bound);
     char* w = &out[at];
     // Group ends still open, innermost last, to emit closing delimiters.
-    std::vector<std::pair<const Token*, Delimiter>> stack;
+    Vec<std::pair<const Token*, Delimiter>> stack;
     bool space = false;
     for (const Token* t = begin; t < end || !stack.empty();) {
         while (!stack.empty() && (t >= stack.back().first || t >= end)) {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include "vec.h"
 
 namespace syntax {
 
@@ -187,7 +187,7 @@ struct TokenStream {
     TokenStream& operator=(TokenStream&&) noexcept;
     ~TokenStream();
 
-    std::vector<Token> toks;
+    Vec<Token> toks;
 
     bool empty() const { return toks.empty(); }
     size_t size() const { return toks.size(); }

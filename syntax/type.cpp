@@ -106,7 +106,7 @@ Result<Tokens> parse_bounds_info(Parser& p, bool plus, BoundsInfo& info) {
 bool at_fn_front(const Parser& p) { return p.is_ident("fn") || p.is_ident("unsafe") || p.is_ident("extern"); }
 
 // Parses a type and appends it to `out`.
-Status push_type(Parser& p, bool plus, std::vector<Type>& out) {
+Status push_type(Parser& p, bool plus, Vec<Type>& out) {
     out.emplace_back();
     Status s = parse_type_into(p, plus, out.back());
     if (!s) out.pop_back();
@@ -114,7 +114,7 @@ Status push_type(Parser& p, bool plus, std::vector<Type>& out) {
 }
 
 // One parameter of a fn pointer: `Type`, `name: Type`, or `...`.
-COLD Status parse_fn_ptr_param(Parser& p, std::vector<Type>& scratch) {
+COLD Status parse_fn_ptr_param(Parser& p, Vec<Type>& scratch) {
     skip_outer_attrs(p);
     if (at_op(p, "...")) {
         p.bump_punct("...");
@@ -148,7 +148,7 @@ COLD Status parse_bare_fn(Parser& p) {
     TRY(p.expect_keyword("fn"));
     if (!p.is_group(Delimiter::Parenthesis)) return expected(p, "`(`");
     Parser in = p.enter_group();
-    std::vector<Type> scratch;  // the types are checked, not kept
+    Vec<Type> scratch;  // the types are checked, not kept
     while (!in.at_end()) {
         TRY(parse_fn_ptr_param(in, scratch));
         scratch.clear();

@@ -89,7 +89,7 @@ Allowed read_unstable(const fs::path& file) {
     return a;
 }
 
-std::string describe(const std::vector<syntax::Token>& toks, const Candidate& c) {
+std::string describe(const syntax::Vec<syntax::Token>& toks, const Candidate& c) {
     const auto& kw = toks[c.keyword];
     std::string name;
     for (uint32_t i = c.keyword + 1; i < toks.size() && i < c.keyword + 3; ++i) {
@@ -127,7 +127,7 @@ FileResult check_file(const fs::path& path, const std::string& shown, bool dump)
             r.dump += shown + ":" + std::to_string(pos_of(toks[k].span).first) + " left out: " + toks[k].text + "\n";
     for (const Candidate& c : scanned.candidates) {
         syntax::TokenStream ts;
-        ts.toks.assign(toks.begin() + c.begin, toks.begin() + c.end);
+        ts.append(toks.data() + c.begin, toks.data() + c.end);
         bool item = c.kind == CandidateKind::Item;
         (item ? r.items : r.exprs)++;
         if (dump)

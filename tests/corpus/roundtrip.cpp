@@ -101,7 +101,7 @@ std::optional<HeaderRanges> header_ranges(const TokenStream& item, syntax::Span 
 
 TokenStream slice(const TokenStream& ts, size_t b, size_t e) {
     TokenStream out;
-    out.toks.assign(ts.toks.begin() + static_cast<std::ptrdiff_t>(b), ts.toks.begin() + static_cast<std::ptrdiff_t>(e));
+    out.append(ts.toks.data() + b, ts.toks.data() + e);
     return out;
 }
 

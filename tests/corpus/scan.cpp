@@ -17,7 +17,7 @@ constexpr int32_t kNone = -1;
 
 class Scanner {
 public:
-    explicit Scanner(const std::vector<Token>& toks) : t_(toks), prev_(toks.size(), kNone), scope_end_(toks.size()) {
+    explicit Scanner(const syntax::Vec<Token>& toks) : t_(toks), prev_(toks.size(), kNone), scope_end_(toks.size()) {
         link();
     }
 
@@ -212,13 +212,13 @@ private:
         return false;
     }
 
-    const std::vector<Token>& t_;
+    const syntax::Vec<Token>& t_;
     std::vector<int32_t> prev_;
     std::vector<uint32_t> scope_end_;
 };
 
 }  // namespace
 
-ScanResult scan(const std::vector<Token>& toks) { return Scanner(toks).run(); }
+ScanResult scan(const syntax::Vec<Token>& toks) { return Scanner(toks).run(); }
 
 }  // namespace corpus

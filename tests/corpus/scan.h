@@ -29,6 +29,6 @@ struct ScanResult {
     std::vector<uint32_t> left_out;  // keywords of templates and macro languages (see above)
 };
 
-ScanResult scan(const std::vector<syntax::Token>& toks);
+ScanResult scan(const syntax::Vec<syntax::Token>& toks);
 
 }  // namespace corpus

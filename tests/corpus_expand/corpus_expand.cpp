@@ -98,7 +98,7 @@ std::set<std::string> read_not_rust(const fs::path& file) {
     return keys;
 }
 
-bool is_derive_attr(const std::vector<Token>& t, uint32_t hash) {
+bool is_derive_attr(const syntax::Vec<Token>& t, uint32_t hash) {
     const Token& group = t[hash + 1];
     return group.len >= 2 && t[hash + 2].is_ident("derive") && t[hash + 3].is_group(Delimiter::Parenthesis) &&
            t[hash + 3].tree_end(hash + 3) == group.tree_end(hash + 1);
@@ -106,7 +106,7 @@ bool is_derive_attr(const std::vector<Token>& t, uint32_t hash) {
 
 // The derive's input for the item [begin, end): its outer attributes but
 // the derive ones, then the rest of the item.
-syntax::TokenStream derive_input(const std::vector<Token>& t, uint32_t begin, uint32_t end) {
+syntax::TokenStream derive_input(const syntax::Vec<Token>& t, uint32_t begin, uint32_t end) {
     syntax::TokenStream ts;
     uint32_t i = begin;
     while (i + 1 < end && t[i].is_punct('#') && t[i + 1].is_group(Delimiter::Bracket)) {
@@ -120,13 +120,13 @@ syntax::TokenStream derive_input(const std::vector<Token>& t, uint32_t begin, ui
 
 // Whether the item [keyword, end) ends in a brace body: a struct with
 // named fields (a unit or tuple struct ends in `;`).
-bool named_fields(const std::vector<Token>& t, uint32_t keyword, uint32_t end) {
+bool named_fields(const syntax::Vec<Token>& t, uint32_t keyword, uint32_t end) {
     uint32_t last = keyword;
     for (uint32_t i = keyword; i < end; i = static_cast<uint32_t>(t[i].tree_end(i))) last = i;
     return t[last].is_group(Delimiter::Brace);
 }
 
-bool has_builder_attr(const std::vector<syntax::Attribute>& attrs) {
+bool has_builder_attr(const syntax::Vec<syntax::Attribute>& attrs) {
     for (auto& a : attrs)
         if (a.path.segments.size() == 1 && a.path.segments[0].ident.text == "builder") return true;
     return false;

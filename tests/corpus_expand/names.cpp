@@ -31,7 +31,7 @@ bool in_prelude(std::string_view s) {
 }
 
 // `::` at i (two joint-then-any colons).
-bool path_sep(const std::vector<Token>& t, size_t i) {
+bool path_sep(const syntax::Vec<Token>& t, size_t i) {
     return i + 1 < t.size() && t[i].is_punct(':') && t[i].joint() && t[i + 1].is_punct(':');
 }
 
@@ -45,11 +45,11 @@ struct UseBinding {
 constexpr int kMaxUseDepth = 32;
 
 // Parses the comma-separated trees in [b, e) under `prefix`.
-void parse_use_list(const std::vector<Token>& t, size_t b, size_t e, const std::vector<std::string>& prefix,
+void parse_use_list(const syntax::Vec<Token>& t, size_t b, size_t e, const std::vector<std::string>& prefix,
                     std::vector<UseBinding>& out, int depth);
 
 // One tree starting at b; returns the index after it.
-size_t parse_use_tree(const std::vector<Token>& t, size_t b, size_t e, std::vector<std::string> path,
+size_t parse_use_tree(const syntax::Vec<Token>& t, size_t b, size_t e, std::vector<std::string> path,
                       std::vector<UseBinding>& out, int depth) {
     size_t i = b;
     if (path_sep(t, i)) i += 2;
@@ -84,7 +84,7 @@ size_t parse_use_tree(const std::vector<Token>& t, size_t b, size_t e, std::vect
     return i;
 }
 
-void parse_use_list(const std::vector<Token>& t, size_t b, size_t e, const std::vector<std::string>& prefix,
+void parse_use_list(const syntax::Vec<Token>& t, size_t b, size_t e, const std::vector<std::string>& prefix,
                     std::vector<UseBinding>& out, int depth) {
     for (size_t i = b; i < e;) {
         size_t next = parse_use_tree(t, i, e, prefix, out, depth);
@@ -123,7 +123,7 @@ void record_use(const UseBinding& u, FileNames& names) {
 
 }  // namespace
 
-FileNames collect_names(const std::vector<Token>& t) {
+FileNames collect_names(const syntax::Vec<Token>& t) {
     FileNames names;
     for (size_t i = 0; i + 1 < t.size(); ++i) {
         const Token& tok = t[i];
@@ -156,7 +156,7 @@ struct Params {
 
 // Walks the tokens of a type or bound (groups entered) and sorts each name
 // into "fine", "needs resolving" or a reason to give up.
-void check_tokens(const std::vector<Token>& t, const Params& params, TypeNeeds& out) {
+void check_tokens(const syntax::Vec<Token>& t, const Params& params, TypeNeeds& out) {
     auto reject = [&](std::string why) {
         if (out.reject.empty()) out.reject = std::move(why);
     };

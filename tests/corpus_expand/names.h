@@ -23,7 +23,7 @@ struct FileNames {
     bool foreign_glob = false;                       // `use some_crate::*`
 };
 
-FileNames collect_names(const std::vector<syntax::Token>& toks);
+FileNames collect_names(const syntax::Vec<syntax::Token>& toks);
 
 // The names a struct's header and field types need resolved, or why the
 // struct cannot be judged from its tokens (`reject` non-empty).

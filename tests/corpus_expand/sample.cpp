@@ -20,7 +20,7 @@ bool is_doc_comment(const syntax::Attribute& a) {
     return args.size() == 2 && args.toks[0].is_punct('=') && args.toks[1].is_literal();
 }
 
-std::string docs(const std::vector<syntax::Attribute>& attrs) {
+std::string docs(const syntax::Vec<syntax::Attribute>& attrs) {
     std::string s;
     for (auto& a : attrs)
         if (is_doc_comment(a)) s += syntax::to_text(a.tokens.stream()) + "\n";
@@ -32,7 +32,7 @@ std::string text(const syntax::Tokens& t) { return syntax::to_text(t.stream()); 
 // The tokens between the struct's name and its body: generics and where
 // clause as written.
 std::string header(const syntax::DeriveInput& item) {
-    const std::vector<Token>& t = *item.tokens.buf;
+    const syntax::Vec<Token>& t = *item.tokens.buf;
     uint32_t p = item.tokens.begin;
     if (!item.vis.tokens.empty()) p = item.vis.tokens.end;
     else if (!item.attrs.empty()) p = item.attrs.back().tokens.end;

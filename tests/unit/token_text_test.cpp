@@ -72,10 +72,10 @@ TEST(TokenText, EqualTextsHashEqualWhateverTheyHeldBefore) {
 
 TEST(TokenText, TokensStayCompactAndVectorsOfThemCopyDeeply) {
     static_assert(sizeof(syntax::Token) <= 24, "a token is three words");
-    std::vector<syntax::Token> toks(3);
+    syntax::Vec<syntax::Token> toks(3);
     toks[0].text = "short";
     toks[1].text = std::string(40, 'y');
-    std::vector<syntax::Token> copy = toks;
+    syntax::Vec<syntax::Token> copy = toks;
     toks.clear();
     toks.shrink_to_fit();
     EXPECT_EQ(copy[0].text, "short");

@@ -129,13 +129,13 @@ TEST(Util, InsertingPrintMatchesInsertEach) {
         ASSERT_TRUE(m.info) << m.error;
         for (size_t count : {0u, 1u, 3u}) {
             std::vector<syntax::TokenStream> names(count);
-            std::vector<const syntax::TokenStream*> refs;
+            syntax::Vec<const syntax::TokenStream*> refs;
             for (size_t i = 0; i < count; ++i) {
                 names[i].ident("__f" + std::to_string(i));
                 refs.push_back(&names[i]);
             }
             syntax::Generics copy = m.info->modify_generics([&](syntax::Generics& g) {
-                std::vector<syntax::GenericParam> added;
+                syntax::Vec<syntax::GenericParam> added;
                 for (size_t i = 0; i < count; ++i) {
                     syntax::GenericParam p;
                     p.ident = syntax::Ident{"__f" + std::to_string(i), {}};

@@ -1,0 +1,211 @@
+// A growable array: the part of std::vector the core uses, in a few plain
+// members. std::vector instantiates its layers of allocator traits and
+// relocation helpers anew for every element type, and the syntax tree has
+// dozens of them; in every clean build of the crate that was a large share
+// of the C++ compile. Iterators are plain pointers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+namespace syntax {
+
+template <class T>
+class Vec {
+public:
+    using value_type = T;
+    using iterator = T*;
+    using const_iterator = const T*;
+
+    Vec() = default;
+    explicit Vec(size_t n) {
+        try {
+            resize(n);
+        } catch (...) {
+            destroy();
+            throw;
+        }
+    }
+    Vec(std::initializer_list<T> init) { copy_from(init.begin(), init.end()); }
+    Vec(const Vec& o) { copy_from(o.begin(), o.end()); }
+    Vec(Vec&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) { o.p_ = nullptr, o.n_ = o.cap_ = 0; }
+    Vec& operator=(const Vec& o) {
+        if (this != &o) *this = Vec(o);
+        return *this;
+    }
+    Vec& operator=(Vec&& o) noexcept {
+        if (this != &o) {
+            destroy();
+            p_ = o.p_, n_ = o.n_, cap_ = o.cap_;
+            o.p_ = nullptr, o.n_ = o.cap_ = 0;
+        }
+        return *this;
+    }
+    ~Vec() { destroy(); }
+
+    size_t size() const { return n_; }
+    size_t capacity() const { return cap_; }
+    bool empty() const { return n_ == 0; }
+    T* data() { return p_; }
+    const T* data() const { return p_; }
+    T* begin() { return p_; }
+    T* end() { return p_ + n_; }
+    const T* begin() const { return p_; }
+    const T* end() const { return p_ + n_; }
+    T& operator[](size_t i) { return p_[i]; }
+    const T& operator[](size_t i) const { return p_[i]; }
+    // Checked access, for tests: an index past the end throws.
+    T& at(size_t i) { return p_[checked(i)]; }
+    const T& at(size_t i) const { return p_[checked(i)]; }
+    T& front() { return p_[0]; }
+    const T& front() const { return p_[0]; }
+    T& back() { return p_[n_ - 1]; }
+    const T& back() const { return p_[n_ - 1]; }
+
+    void reserve(size_t want) {
+        if (want > cap_) move_to(allocate(want), want);
+    }
+    void shrink_to_fit() {
+        if (cap_ > n_) move_to(n_ ? allocate(n_) : nullptr, n_);
+    }
+    void push_back(const T& v) { emplace_back(v); }
+    void push_back(T&& v) { emplace_back(std::move(v)); }
+    template <class... Args>
+    T& emplace_back(Args&&... args) {
+        if (n_ == cap_) return emplace_grown(std::forward<Args>(args)...);
+        new (p_ + n_) T(std::forward<Args>(args)...);
+        return p_[n_++];
+    }
+    void pop_back() { p_[--n_].~T(); }
+    void clear() {
+        for (T *t = p_, *end = p_ + n_; t != end; ++t) t->~T();
+        n_ = 0;
+    }
+    void resize(size_t n) {
+        while (n_ > n) pop_back();
+        reserve(n);
+        while (n_ < n) emplace_back();
+    }
+
+    // Inserts copies of [first, last) before `pos`; the range may lie in
+    // this array.
+    T* insert(const T* pos, const T* first, const T* last) {
+        size_t at = static_cast<size_t>(pos - p_);
+        // Compared as addresses: `<` on pointers into unrelated arrays is
+        // unspecified.
+        auto addr = [](const T* t) { return reinterpret_cast<std::uintptr_t>(t); };
+        if (n_ && addr(first) >= addr(p_) && addr(first) < addr(p_ + n_)) {
+            Vec copy;
+            copy.append_copies(first, last);
+            return insert(p_ + at, copy.begin(), copy.end());
+        }
+        size_t old = n_;
+        append_copies(first, last);
+        rotate_tail(at, old);
+        return p_ + at;
+    }
+    T* insert(const T* pos, T&& v) {
+        size_t at = static_cast<size_t>(pos - p_), old = n_;
+        emplace_back(std::move(v));
+        rotate_tail(at, old);
+        return p_ + at;
+    }
+
+    friend bool operator==(const Vec& a, const Vec& b) {
+        if (a.n_ != b.n_) return false;
+        for (size_t i = 0; i < a.n_; ++i)
+            if (!(a.p_[i] == b.p_[i])) return false;
+        return true;
+    }
+    friend bool operator!=(const Vec& a, const Vec& b) { return !(a == b); }
+
+private:
+    size_t checked(size_t i) const {
+        if (i >= n_) throw std::out_of_range("Vec::at");
+        return i;
+    }
+    static T* allocate(size_t cap) { return static_cast<T*>(::operator new(cap * sizeof(T))); }
+    size_t grown(size_t need) const {
+        size_t cap = cap_ ? 2 * cap_ : 4;
+        return cap < need ? need : cap;
+    }
+    // Out of line, so that the common path stays a few instructions. The
+    // new element is built before the old ones move, since the arguments
+    // may refer to one of them.
+    template <class... Args>
+    [[gnu::noinline]] T& emplace_grown(Args&&... args) {
+        size_t cap = grown(n_ + 1);
+        T* fresh = allocate(cap);
+        try {
+            new (fresh + n_) T(std::forward<Args>(args)...);
+        } catch (...) {
+            ::operator delete(fresh);
+            throw;
+        }
+        move_to(fresh, cap);
+        return p_[n_++];
+    }
+    // Moves the elements into `fresh` (room for `cap`) and frees the old block.
+    void move_to(T* fresh, size_t cap) {
+        if (std::is_trivially_copyable<T>::value) {
+            if (n_) std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(p_), n_ * sizeof(T));
+        } else {
+            for (size_t i = 0; i < n_; ++i) {
+                new (fresh + i) T(std::move(p_[i]));
+                p_[i].~T();
+            }
+        }
+        ::operator delete(p_);
+        p_ = fresh, cap_ = cap;
+    }
+    void copy_from(const T* first, const T* last) {
+        try {
+            append_copies(first, last);
+        } catch (...) {
+            destroy();
+            throw;
+        }
+    }
+    void append_copies(const T* first, const T* last) {
+        size_t count = static_cast<size_t>(last - first);
+        if (n_ + count > cap_) move_to(allocate(grown(n_ + count)), grown(n_ + count));
+        T* out = p_ + n_;
+        try {
+            for (; first != last; ++first, ++out) new (out) T(*first);
+        } catch (...) {
+            n_ = static_cast<size_t>(out - p_);
+            throw;
+        }
+        n_ = static_cast<size_t>(out - p_);
+    }
+    // Moves the elements from `old` on to `at`, shifting [at, old) up: three
+    // reversals, since each element only needs swapping.
+    void rotate_tail(size_t at, size_t old) {
+        if (at == old) return;
+        reverse(at, old);
+        reverse(old, n_);
+        reverse(at, n_);
+    }
+    void reverse(size_t from, size_t to) {
+        while (from + 1 < to) {
+            using std::swap;
+            swap(p_[from++], p_[--to]);
+        }
+    }
+    void destroy() {
+        clear();
+        ::operator delete(p_);
+        p_ = nullptr, cap_ = 0;
+    }
+
+    T* p_ = nullptr;
+    size_t n_ = 0, cap_ = 0;
+};
+
+}  // namespace syntax
