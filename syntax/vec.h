@@ -130,7 +130,10 @@ private:
         if (i >= n_) throw std::out_of_range("Vec::at");
         return i;
     }
-    static T* allocate(size_t cap) { return static_cast<T*>(::operator new(cap * sizeof(T))); }
+    static T* allocate(size_t cap) {
+        if (cap > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(::operator new(cap * sizeof(T)));
+    }
     size_t grown(size_t need) const {
         size_t cap = cap_ ? 2 * cap_ : 4;
         return cap < need ? need : cap;
@@ -153,6 +156,7 @@ private:
     }
     // Moves the elements into `fresh` (room for `cap`) and frees the old block.
     void move_to(T* fresh, size_t cap) {
+        static_assert(std::is_nothrow_move_constructible<T>::value, "growing moves the elements");
         if (std::is_trivially_copyable<T>::value) {
             if (n_) std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(p_), n_ * sizeof(T));
         } else {
@@ -173,8 +177,11 @@ private:
         }
     }
     void append_copies(const T* first, const T* last) {
-        size_t count = static_cast<size_t>(last - first);
-        if (n_ + count > cap_) move_to(allocate(grown(n_ + count)), grown(n_ + count));
+        size_t need = n_ + static_cast<size_t>(last - first);
+        if (need > cap_) {
+            size_t cap = grown(need);
+            move_to(allocate(cap), cap);
+        }
         T* out = p_ + n_;
         try {
             for (; first != last; ++first, ++out) new (out) T(*first);

@@ -1,0 +1,88 @@
+// The core's growable array against std::vector as the model: random
+// operations on both, with strings long enough to live on the heap (ASan
+// and LSan see a wrong move, a double free or a leak), including
+// appending an element or inserting a range of the array itself while it
+// grows.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "syntax/vec.h"
+
+namespace {
+
+using syntax::Vec;
+
+void expect_same(const Vec<std::string>& got, const std::vector<std::string>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "at " << i;
+}
+
+TEST(Vec, MatchesStdVectorUnderRandomOperations) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        Vec<std::string> v;
+        std::vector<std::string> model;
+        for (int step = 0; step < 60; ++step) {
+            size_t n = model.size();
+            std::string fresh = std::to_string(round) + "/" + std::to_string(step) + std::string(24, 'x');
+            switch (rng() % 9) {
+            case 0: v.push_back(fresh), model.push_back(fresh); break;
+            case 1:
+                if (n) v.push_back(v[n / 2]), model.push_back(model[n / 2]);  // own element
+                break;
+            case 2:
+                if (n) v.pop_back(), model.pop_back();
+                break;
+            case 3: {  // a range of the array itself, inserted inside it
+                size_t a = n ? rng() % n : 0, b = n ? a + rng() % (n - a + 1) : 0, at = rng() % (n + 1);
+                v.insert(v.begin() + at, v.begin() + a, v.begin() + b);
+                // std::vector leaves this undefined: the model inserts a copy.
+                std::vector<std::string> range(model.begin() + static_cast<long>(a), model.begin() + static_cast<long>(b));
+                model.insert(model.begin() + static_cast<long>(at), range.begin(), range.end());
+                break;
+            }
+            case 4: {
+                size_t at = rng() % (n + 1);
+                v.insert(v.begin() + at, std::string(fresh));
+                model.insert(model.begin() + static_cast<long>(at), fresh);
+                break;
+            }
+            case 5: {
+                size_t to = rng() % (n + 3);
+                v.resize(to), model.resize(to);
+                break;
+            }
+            case 6: {  // copies are deep, and assignments replace
+                Vec<std::string> copy = v;
+                v.clear();
+                v = copy;
+                break;
+            }
+            case 7: {
+                Vec<std::string> moved = std::move(v);
+                v = std::move(moved);
+                v.shrink_to_fit();
+                break;
+            }
+            case 8: v.reserve(n + rng() % 8); break;
+            }
+            expect_same(v, model);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST(Vec, ChecksItsIndexAndSize) {
+    Vec<int> v{1, 2, 3};
+    EXPECT_EQ(v.at(2), 3);
+    EXPECT_THROW(v.at(3), std::out_of_range);
+    EXPECT_TRUE((v == Vec<int>{1, 2, 3}));
+    EXPECT_TRUE((v != Vec<int>{1, 2}));
+    Vec<std::string> huge;
+    EXPECT_THROW(huge.reserve(static_cast<size_t>(-1) / 2), std::bad_alloc);
+}
+
+}  // namespace
