@@ -157,7 +157,7 @@ private:
     // Moves the elements into `fresh` (room for `cap`) and frees the old block.
     void move_to(T* fresh, size_t cap) {
         static_assert(std::is_nothrow_move_constructible<T>::value, "growing moves the elements");
-        if (std::is_trivially_copyable<T>::value) {
+        if constexpr (std::is_trivially_copyable<T>::value) {
             if (n_) std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(p_), n_ * sizeof(T));
         } else {
             for (size_t i = 0; i < n_; ++i) {
