@@ -10,9 +10,9 @@
 #include <exception>
 #include <string>
 #include <string_view>
-#include "../syntax/vec.h"
 
 #include "../syntax/lexer.h"
+#include "../syntax/vec.h"
 #include "lib.h"
 #include "publish.h"
 

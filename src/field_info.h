@@ -3,10 +3,10 @@
 
 #include <optional>
 #include <utility>
-#include "../syntax/vec.h"
 
 #include "../syntax/ast.h"
 #include "../syntax/error.h"
+#include "../syntax/vec.h"
 
 namespace stepforge {
 

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <optional>
-#include "../syntax/vec.h"
 
 #include "../syntax/ast.h"
 #include "../syntax/error.h"
+#include "../syntax/vec.h"
 #include "field_info.h"
 
 namespace stepforge {

@@ -4,11 +4,11 @@
 
 #include <optional>
 #include <string>
-#include "../syntax/vec.h"
 
 #include "../syntax/ast.h"
 #include "../syntax/error.h"
 #include "../syntax/grammar.h"
+#include "../syntax/vec.h"
 
 namespace stepforge {
 

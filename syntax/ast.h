@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include "vec.h"
 
 #include "box.h"
 #include "buffer.h"
 #include "token.h"
+#include "vec.h"
 
 namespace syntax {
 

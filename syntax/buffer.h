@@ -6,9 +6,9 @@
 
 #include <cstddef>
 #include <utility>
-#include "vec.h"
 
 #include "token.h"
+#include "vec.h"
 
 namespace syntax {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 #include <new>
-#include "vec.h"
 
 #include "token.h"
+#include "vec.h"
 
 namespace syntax {
 

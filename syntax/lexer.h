@@ -2,10 +2,10 @@
 #pragma once
 
 #include <string_view>
-#include "vec.h"
 
 #include "error.h"
 #include "token.h"
+#include "vec.h"
 
 namespace syntax {
 

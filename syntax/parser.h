@@ -9,11 +9,11 @@
 
 #include <string>
 #include <string_view>
-#include "vec.h"
 
 #include "ast.h"
 #include "error.h"
 #include "token.h"
+#include "vec.h"
 
 namespace syntax {
 

@@ -6,9 +6,9 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include "vec.h"
 
 #include "token.h"
+#include "vec.h"
 
 namespace syntax {
 

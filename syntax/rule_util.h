@@ -6,9 +6,9 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include "vec.h"
 
 #include "grammar.h"
+#include "vec.h"
 
 namespace syntax::rules {
 
