@@ -23,12 +23,13 @@ using syntax::Spacing;
 using syntax::Token;
 using syntax::TokenKind;
 using syntax::TokenStream;
+using syntax::Vec;
 
 // What the host keeps alive for rustc: the output stream and its records,
 // which point into the stream's strings.
 struct Owned {
     TokenStream stream;
-    syntax::Vec<SfToken> records;
+    Vec<SfToken> records;
     std::string text;  // the SF_TEXT records' texts, one after another
 };
 
@@ -69,8 +70,8 @@ bool is_punct_char(char c) { return kPunctChar[static_cast<unsigned char>(c)]; }
 
 // Checks every record against the layout of ffi.h and copies it. Groups
 // must nest: a group's `len` may not reach past its enclosing group.
-syntax::Vec<Token> read_input(const SfToken* input, size_t count, BadInput& bad) {
-    syntax::Vec<Token> toks;
+Vec<Token> read_input(const SfToken* input, size_t count, BadInput& bad) {
+    Vec<Token> toks;
     if (count > 0 && input == nullptr) {
         bad = {0, "null token array"};
         return toks;
@@ -80,13 +81,13 @@ syntax::Vec<Token> read_input(const SfToken* input, size_t count, BadInput& bad)
         return toks;
     }
     toks.reserve(count);
-    syntax::Vec<size_t> ends{count};  // end index of each open group, outermost first
+    Vec<size_t> ends{count};  // end index of each open group, outermost first
     for (size_t i = 0; i < count; ++i) {
         while (ends.back() == i) ends.pop_back();
         const SfToken& r = input[i];
         auto fail = [&](const char* what) {
             bad = {i, what};
-            return syntax::Vec<Token>{};
+            return Vec<Token>{};
         };
         if (r.kind > SF_GROUP) return fail("unknown kind");
         if (r.span > count) return fail("span id out of range");
@@ -307,7 +308,7 @@ struct Survey {
     size_t groups = 0;
 };
 
-Survey survey(const syntax::Vec<Token>& toks) {
+Survey survey(const Vec<Token>& toks) {
     Survey s(toks.size());
     s.user[toks.size()] = 0;
     for (size_t i = toks.size(); i-- > 0;) {
@@ -325,7 +326,7 @@ Survey survey(const syntax::Vec<Token>& toks) {
 }
 
 // Whether the trees at `a` and `b` (both inside the stream) hold the same tokens.
-bool same_tree(const syntax::Vec<Token>& toks, size_t a, size_t b) {
+bool same_tree(const Vec<Token>& toks, size_t a, size_t b) {
     size_t n = toks[a].tree_end(a) - a;
     if (toks[b].tree_end(b) - b != n || a + n > toks.size() || b + n > toks.size()) return false;
     for (size_t k = 0; k < n; ++k)
@@ -357,7 +358,7 @@ SfToken record_of(const Token& t, InputView in) {
 
 // SF_REPEAT records name their group by its record index while publishing;
 // the host counts kept groups instead, in record order.
-void number_kept_groups(syntax::Vec<SfToken>& records) {
+void number_kept_groups(Vec<SfToken>& records) {
     Scratch<uint32_t> slot(records.size());  // record index -> number among the kept groups (set for those)
     uint32_t kept = 0;
     for (size_t k = 0; k < records.size(); ++k) {
@@ -403,7 +404,7 @@ public:
 
 private:
     static constexpr size_t npos = static_cast<size_t>(-1);
-    syntax::Vec<Entry> table_;
+    Vec<Entry> table_;
 };
 
 // The output as records: a long enough run of whole trees that all carry the
@@ -412,8 +413,8 @@ private:
 // crosses token by token, so it keeps that span. Returns the first invalid
 // token (see OutputCheck) without finishing, or null once `out` is set.
 const Token* publish(Owned* owned, InputView in, SfOutput& out) {
-    const syntax::Vec<Token>& toks = owned->stream.toks;
-    syntax::Vec<SfToken>& records = owned->records;
+    const Vec<Token>& toks = owned->stream.toks;
+    Vec<SfToken>& records = owned->records;
     // Text runs and repeats leave about one record for every five tokens.
     records.reserve(toks.size() / 4);
     // The texts take about four bytes per output token: room for them up
@@ -425,13 +426,13 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
     OutputCheck check;
     // Each SF_TEXT record's index and the offset of its text in owned->text;
     // its pointer is set once that text stops growing.
-    syntax::Vec<std::pair<size_t, size_t>> text_records;
+    Vec<std::pair<size_t, size_t>> text_records;
     bool repeats = false;
     struct Frame {
         size_t next, end, header;  // header: the group's record, or npos at the top
     };
     constexpr size_t npos = static_cast<size_t>(-1);
-    syntax::Vec<Frame> stack{{0, toks.size(), npos}};
+    Vec<Frame> stack{{0, toks.size(), npos}};
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.next >= f.end) {

@@ -46,8 +46,8 @@ Result<Expr> core_default(Span word) {
 
 }  // namespace
 
-Result<FieldBuilderAttr> FieldBuilderAttr::with(FieldBuilderAttr record, const syntax::Vec<Attribute>& attrs) {
-    syntax::Vec<Expr> items;
+Result<FieldBuilderAttr> FieldBuilderAttr::with(FieldBuilderAttr record, const Vec<Attribute>& attrs) {
+    Vec<Expr> items;
     for (const Attribute& attr : attrs) {
         TRY(builder_attr_items(attr, items));
         for (const Expr& item : items) TRY(record.apply_meta(item));
@@ -95,7 +95,7 @@ Status FieldBuilderAttr::inter_fields_conflicts() const {
         const char* name;
         Span span;
     };
-    syntax::Vec<Shape> on;
+    Vec<Shape> on;
     if (setter.transform) on.push_back({"transform", setter.transform->span});
     if (setter.strip_option) on.push_back({"strip_option", *setter.strip_option});
     if (setter.strip_bool) on.push_back({"strip_bool", *setter.strip_bool});

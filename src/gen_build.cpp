@@ -10,7 +10,7 @@ using namespace syntax;
 
 namespace {
 
-bool names_one_of(const Tokens& t, const syntax::Vec<std::string_view>& names) {
+bool names_one_of(const Tokens& t, const Vec<std::string_view>& names) {
     for (const Token* k = t.data_begin(); k && k < t.data_end(); ++k)
         if (k->is_ident())
             for (std::string_view n : names)
@@ -23,7 +23,7 @@ bool names_one_of(const Tokens& t, const syntax::Vec<std::string_view>& names) {
 // fields, but not for an impl whose bounds merely mention the field types:
 // without them `Option<&'a T>` in the helper-trait bound fails with "the
 // parameter type `T` may not live long enough".
-void reference_outlives(const StructInfo& info, const Type& t, const syntax::Vec<std::string_view>& type_params,
+void reference_outlives(const StructInfo& info, const Type& t, const Vec<std::string_view>& type_params,
                         TokenStream& out) {
     const Token* k = t.tokens.data_begin();
     size_t n = t.tokens.empty() ? 0 : t.tokens.end - t.tokens.begin;
@@ -67,7 +67,7 @@ TokenStream StructInfo::build_method_impl() const {
 
     TokenStream helper_trait = to_tokens(helper_trait_name);
     Generics extended = modify_generics([&](Generics& g) {
-        syntax::Vec<GenericParam> added;
+        Vec<GenericParam> added;
         for (const FieldInfo& f : included_fields()) {
             if (!f.has_default()) continue;
             GenericParam p = f.generic_ty_param();
@@ -81,7 +81,7 @@ TokenStream StructInfo::build_method_impl() const {
     print_generics_type_args(*generics, ty_generics);
     // Required slots set, optional ones free.
     TokenStream tuple_tokens;
-    syntax::Vec<TokenStream> destructure;
+    Vec<TokenStream> destructure;
     size_t group = tuple_tokens.open_group(Delimiter::Parenthesis);
     for (const Slot& slot : slots) {
         tuple_tokens.append(field_infos[slot.ordinal].has_default() ? slot.param : slot.set);
@@ -105,7 +105,7 @@ TokenStream StructInfo::build_method_impl() const {
         doc_attr_tpl.render(doc_attr, {{"doc", doc}});
     }
 
-    syntax::Vec<TokenStream> lets, field_list;
+    Vec<TokenStream> lets, field_list;
     for (const FieldInfo& f : field_infos) {
         TokenStream field = to_tokens(*f.name);
         TokenStream let;
@@ -126,7 +126,7 @@ TokenStream StructInfo::build_method_impl() const {
     TokenStream impl_generics, where_clause;
     print_generics_impl(extended, impl_generics);
     print_where_clause(*generics, where_clause);
-    syntax::Vec<std::string_view> type_params;
+    Vec<std::string_view> type_params;
     for (const auto& p : generics->params.items)
         if (p.value.kind == GenericParamKind::Type) type_params.push_back(p.value.ident.text);
     TokenStream outlives;

@@ -61,7 +61,7 @@ TokenStream phantom_markers(const Generics& g) {
 void carry_unsized_relaxations(const Generics& struct_generics, Generics& builder) {
     if (!struct_generics.where_clause) return;
     for (const auto& pred : struct_generics.where_clause->predicates.items) {
-        const syntax::Vec<Token>& t = pred.value.tokens.toks;
+        const Vec<Token>& t = pred.value.tokens.toks;
         // `Name : bounds` with a plain name: find its `? Sized` bound.
         if (t.size() < 4 || !t[0].is_ident() || !t[1].is_punct(':') || t[1].joint()) continue;
         for (size_t i = 2; i + 1 < t.size(); i = t[i].tree_end(i)) {
@@ -122,7 +122,7 @@ Result<TokenStream> StructInfo::builder_creation_impl() const {
         g.params.insert(0, std::move(p));
     });
 
-    syntax::Vec<Type> empty_slots;
+    Vec<Type> empty_slots;
     for ([[maybe_unused]] const FieldInfo& f : included_fields()) empty_slots.push_back(empty_type());
     Type empty_tuple = type_tuple(std::move(empty_slots));
     TokenStream empty_tuple_tokens = to_tokens(empty_tuple);

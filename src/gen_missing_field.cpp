@@ -37,7 +37,7 @@ Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out)
     TokenStream tuple;
     tuple.toks.reserve(4 * slots.size() + 2);
     size_t group = tuple.open_group(Delimiter::Parenthesis);
-    syntax::Vec<const TokenStream*> added;
+    Vec<const TokenStream*> added;
     for (const Slot& slot : slots) {
         const FieldInfo& f = field_infos[slot.ordinal];
         if (f.ordinal == field.ordinal) {

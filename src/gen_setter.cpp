@@ -90,7 +90,7 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
     const TokenStream& reconstructing = slot_names;
     // Every other slot is a parameter of the impl (the same list as
     // modify_generics with insert_each would give, printed without the copy).
-    syntax::Vec<const TokenStream*> others;
+    Vec<const TokenStream*> others;
     for (const Slot& slot : slots)
         if (slot.ordinal != field.ordinal) others.push_back(&slot.param);
 

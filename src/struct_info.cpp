@@ -9,9 +9,9 @@ namespace stepforge {
 
 using namespace syntax;
 
-Result<TypeBuilderAttr> TypeBuilderAttr::new_(const syntax::Vec<Attribute>& attrs) {
+Result<TypeBuilderAttr> TypeBuilderAttr::new_(const Vec<Attribute>& attrs) {
     TypeBuilderAttr record;
-    syntax::Vec<Expr> items;
+    Vec<Expr> items;
     for (const Attribute& attr : attrs) {
         TRY(builder_attr_items(attr, items));
         for (const Expr& item : items) TRY(record.apply_meta(item));
@@ -50,7 +50,7 @@ Status TypeBuilderAttr::apply_meta(const Expr& item) {
     return spanned_error(item.tokens, "Expected (<...>=<...>)");
 }
 
-Result<StructInfo> StructInfo::new_(const DeriveInput& item, const syntax::Vec<Field>& fields) {
+Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& fields) {
     StructInfo info;
     TRY_ASSIGN(info.type_options, TypeBuilderAttr::new_(item.attrs));
     std::string builder = strip_raw_ident_prefix(item.ident.text + "Builder");
@@ -74,7 +74,7 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const syntax::Vec<F
     }
     print(item.ident, info.self_type);
     info.self_expr = info.self_type;
-    auto is_deprecated = [](const syntax::Vec<Attribute>& attrs) {
+    auto is_deprecated = [](const Vec<Attribute>& attrs) {
         for (const Attribute& a : attrs)
             if (path_to_single_string(a.path) == "deprecated") return true;
         return false;
@@ -109,7 +109,7 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const syntax::Vec<F
     return info;
 }
 
-void StructInfo::append_slots_replacing(const TokenStream& list, const syntax::Vec<size_t>& at, size_t k,
+void StructInfo::append_slots_replacing(const TokenStream& list, const Vec<size_t>& at, size_t k,
                                         const TokenStream& with, TokenStream& out) {
     const Token* begin = list.toks.data();
     if (k + 1 >= at.size()) {

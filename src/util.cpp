@@ -8,7 +8,7 @@ Type empty_type() { return Type{}; }
 
 Type empty_type_tuple() { return Type{}; }
 
-Type type_tuple(syntax::Vec<Type> types) {
+Type type_tuple(Vec<Type> types) {
     Type t;
     t.kind = TypeKind::Tuple;
     t.elems = std::move(types);
@@ -85,7 +85,7 @@ Error unknown_parameter(const Tokens& at, const std::string& name) {
     return spanned_error(at, "Unknown parameter \"" + name + "\"");
 }
 
-Status builder_attr_items(const Attribute& attr, syntax::Vec<Expr>& items) {
+Status builder_attr_items(const Attribute& attr, Vec<Expr>& items) {
     items.clear();
     auto name = path_to_single_string(attr.path);
     if (!name || *name != "builder" || attr.args.empty()) return ok();
@@ -114,7 +114,7 @@ bool mentions_self(const TokenStream& ts) {
 
 // Index past the nested item starting with the keyword at `i`, or `i` when
 // the keyword does not start an item here.
-size_t nested_item_end(const syntax::Vec<Token>& t, size_t i, size_t end, bool expr) {
+size_t nested_item_end(const Vec<Token>& t, size_t i, size_t end, bool expr) {
     std::string_view kw = t[i].text;
     bool named = i + 1 < end && t[i + 1].is_ident();
     bool item = (kw == "impl" && expr) || ((kw == "fn" || kw == "struct" || kw == "enum" || kw == "union" ||
@@ -132,10 +132,10 @@ size_t nested_item_end(const syntax::Vec<Token>& t, size_t i, size_t end, bool e
 
 TokenStream replace_self(const TokenStream& tokens, const TokenStream& replacement, bool expr) {
     if (!mentions_self(tokens)) return tokens;
-    const syntax::Vec<Token>& in = tokens.toks;
+    const Vec<Token>& in = tokens.toks;
     TokenStream out;
     out.toks.reserve(in.size() + replacement.size());
-    syntax::Vec<std::pair<size_t, size_t>> open;  // (input end, output handle)
+    Vec<std::pair<size_t, size_t>> open;  // (input end, output handle)
     auto close_to = [&](size_t i) {
         while (!open.empty() && open.back().first <= i) {
             out.close_group(open.back().second);
