@@ -45,7 +45,7 @@ bool valid_utf8(std::string_view s) {
         auto c = static_cast<unsigned char>(s[i]);
         size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
         if (n == 0 || i + n > s.size()) return false;
-        uint32_t cp = n == 1 ? c : c & (0x7f >> n);
+        uint32_t cp = n == 1 ? c : c & (0x7fu >> n);
         for (size_t k = 1; k < n; ++k) {
             auto d = static_cast<unsigned char>(s[i + k]);
             if ((d & 0xc0) != 0x80) return false;

@@ -41,9 +41,13 @@ public:
     }
     Vec& operator=(Vec&& o) noexcept {
         if (this != &o) {
-            destroy();
-            p_ = o.p_, n_ = o.n_, cap_ = o.cap_;
+            // `o` may belong to one of the elements freed here (a node's
+            // children replaced by a grandchild's): its block is taken first.
+            T* p = o.p_;
+            size_t n = o.n_, cap = o.cap_;
             o.p_ = nullptr, o.n_ = o.cap_ = 0;
+            destroy();
+            p_ = p, n_ = n, cap_ = cap;
         }
         return *this;
     }
@@ -131,6 +135,7 @@ private:
         return i;
     }
     static T* allocate(size_t cap) {
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks come from plain operator new");
         if (cap > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
         return static_cast<T*>(::operator new(cap * sizeof(T)));
     }
@@ -168,8 +173,10 @@ private:
         ::operator delete(p_);
         p_ = fresh, cap_ = cap;
     }
+    // A copy gets exactly the room it needs.
     void copy_from(const T* first, const T* last) {
         try {
+            reserve(static_cast<size_t>(last - first));
             append_copies(first, last);
         } catch (...) {
             destroy();

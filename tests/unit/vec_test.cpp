@@ -2,7 +2,7 @@
 // operations on both, with strings long enough to live on the heap (ASan
 // and LSan see a wrong move, a double free or a leak), including
 // appending an element or inserting a range of the array itself while it
-// grows.
+// grows, and taking an array from inside its own elements.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -73,6 +73,21 @@ TEST(Vec, MatchesStdVectorUnderRandomOperations) {
             if (HasFailure()) return;
         }
     }
+}
+
+// The usual tree move: a node's children replaced by a grandchild's, whose
+// array lives inside the elements the assignment frees.
+TEST(Vec, TakesAnArrayFromInsideItsOwnElements) {
+    struct Node {
+        std::string name;
+        Vec<Node> kids;
+    };
+    Node root{"root", {}};
+    root.kids.push_back(Node{"child", {}});
+    root.kids[0].kids.push_back(Node{"grandchild" + std::string(24, 'x'), {}});
+    root.kids = std::move(root.kids[0].kids);
+    ASSERT_EQ(root.kids.size(), 1u);
+    EXPECT_EQ(root.kids[0].name, "grandchild" + std::string(24, 'x'));
 }
 
 TEST(Vec, ChecksItsIndexAndSize) {
