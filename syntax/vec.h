@@ -19,10 +19,6 @@ namespace syntax {
 template <class T>
 class Vec {
 public:
-    using value_type = T;
-    using iterator = T*;
-    using const_iterator = const T*;
-
     Vec() = default;
     explicit Vec(size_t n) {
         try {
