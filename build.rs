@@ -8,7 +8,8 @@
 //! compiled as a few unity files (one per job, two to four): the standard
 //! headers are then parsed a few times instead of once per source file. Only
 //! the expansion's hot path is compiled at -O1, the rest at -Og (see
-//! `hot_sources.txt`).
+//! `hot_sources.txt`), and all but two small sources without exceptions
+//! (see `throwing_sources.txt`).
 //!
 //! This script is itself compiled first in every clean build, without
 //! optimisation, before anything else can start: it is written in plain
@@ -38,8 +39,8 @@ fn main() {
     let cxx = tool("CXX", "c++");
     check_compiler(&cxx);
     let sanitize = env::var("STEPFORGE_SANITIZE").unwrap_or_default() == "1";
-    // The optimisation level is each unity file's own (see
-    // `hot_sources.txt`); the user's CXXFLAGS come after it and win.
+    // The optimisation level and exceptions are each unity file's own (see
+    // `unity_files`); the user's CXXFLAGS come after them and win.
     // -pipe: the assembler reads the compiler's output as it comes, instead
     // of a temporary file after it (g++ and clang alike).
     let mut flags = words("-std=c++17 -fPIC -DNDEBUG -pipe");
@@ -122,6 +123,13 @@ fn link_sanitizer_runtime(cxx: &[String]) {
 /// source at -Og. Unity files of the -O1 level come first in the archive, so
 /// the linker keeps their copies of the templates both levels instantiate.
 const HOT_SOURCES: &str = include_str!("hot_sources.txt");
+/// The sources that throw or catch, compiled with exceptions as a small
+/// unity file of their own, first; every other one without (a sixth of the
+/// compile), and with unwind tables, so that what is thrown passes through.
+const THROWING_SOURCES: &str = include_str!("throwing_sources.txt");
+const WITH_EXCEPTIONS: &str = "-O1";
+const HOT_LEVEL: &str = "-O1 -fno-exceptions -funwind-tables";
+const COLD_LEVEL: &str = "-Og -fno-exceptions -funwind-tables";
 
 fn contains(list: &[String], item: &str) -> bool {
     for entry in list {
@@ -197,9 +205,10 @@ fn cost(rel: &str, path: &str, fast: bool) -> u64 {
 }
 
 /// Splits the sources into unity files of about equal compile cost, at
-/// least two (one per level) and at most four, and writes them to `out`,
-/// each only when its text changes, so that fresh objects stay fresh.
-/// Returns each unity file with whether it is at -O1, those ones first.
+/// least two (one per level) and at most four, after the one of the
+/// throwing sources, and writes them to `out`, each only when its text
+/// changes, so that fresh objects stay fresh. Returns each unity file with
+/// its flags, those at -O1 first.
 ///
 /// The split starts with the hot sources in the first -O1 unit and the
 /// others in the first -Og unit, then moves single sources from the
@@ -208,7 +217,7 @@ fn cost(rel: &str, path: &str, fast: bool) -> u64 {
 /// -O1 unit). Sources of one directory share templates, each instantiated
 /// once per unity file, so a unit pays `SYNTAX_UNIT_COST` once for holding
 /// any `syntax` source.
-fn unity_files(sources: &[String], jobs: usize, root: &str, out: &str) -> Vec<(String, bool)> {
+fn unity_files(sources: &[String], jobs: usize, root: &str, out: &str) -> Vec<(String, &'static str)> {
     let n = sources.len();
     // Per source: its cost at -O1 and at -Og, and where it may go.
     let mut at_o1 = Vec::with_capacity(n);
@@ -218,6 +227,7 @@ fn unity_files(sources: &[String], jobs: usize, root: &str, out: &str) -> Vec<(S
     // Every word of the file: the paths, and the comments' words, which
     // match no source.
     let hot_sources = words(HOT_SOURCES);
+    let throwing_sources = words(THROWING_SOURCES);
     for rel in sources {
         let path = format!("{root}/{rel}");
         at_o1.push(cost(rel, &path, true));
@@ -229,9 +239,12 @@ fn unity_files(sources: &[String], jobs: usize, root: &str, out: &str) -> Vec<(S
     // parse of the headers costs.
     let count = jobs.clamp(2, 4);
     let fast_units = count / 2;
+    // Unit `count` is the throwing sources', which stay there.
     let mut unit_of = vec![0usize; n];
     for i in 0..n {
-        if !hot[i] {
+        if contains(&throwing_sources, &sources[i]) {
+            unit_of[i] = count;
+        } else if !hot[i] {
             unit_of[i] = fast_units;
         }
     }
@@ -289,7 +302,8 @@ fn unity_files(sources: &[String], jobs: usize, root: &str, out: &str) -> Vec<(S
         unit_of[best_source] = best_unit;
     }
     let mut units = Vec::new();
-    for u in 0..count {
+    for k in 0..=count {
+        let u = if k == 0 { count } else { k - 1 };
         let mut text = String::new();
         for i in 0..n {
             if unit_of[i] == u {
@@ -309,7 +323,14 @@ fn unity_files(sources: &[String], jobs: usize, root: &str, out: &str) -> Vec<(S
                 fail(&format!("cannot write {unit}: {e}"));
             }
         }
-        units.push((unit, u < fast_units));
+        let flags = if u == count {
+            WITH_EXCEPTIONS
+        } else if u < fast_units {
+            HOT_LEVEL
+        } else {
+            COLD_LEVEL
+        };
+        units.push((unit, flags));
     }
     units
 }
@@ -320,20 +341,20 @@ fn compile_all(
     cxx: &[String],
     flags: &[String],
     user_flags: &[String],
-    units: &[(String, bool)],
+    units: &[(String, &str)],
     jobs: usize,
 ) -> Vec<String> {
     let mut objects = Vec::new();
     // Each unit to compile: its path without `.cpp`, the command line its
     // stamp keeps, and the compiler's arguments.
     let mut pending = Vec::new();
-    for (src, fast) in units {
+    for (src, unit_flags) in units {
         let stem = &src[..src.len() - ".cpp".len()];
         let object = format!("{stem}.o");
         let mut args = Vec::new();
         args.extend_from_slice(&cxx[1..]);
         args.extend_from_slice(flags);
-        args.push(String::from(if *fast { "-O1" } else { "-Og" }));
+        args.extend(words(unit_flags));
         args.extend_from_slice(user_flags);
         let line = shell_line(&cxx[0], &args);
         if !fresh(stem, &line) {

@@ -14,7 +14,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CXX=${CXX:-g++}
-flags=(-std=c++17 -fPIC -DNDEBUG -pipe)
+# As build.rs compiles every source but the throwing ones, which it puts in
+# a unit of their own.
+flags=(-std=c++17 -fPIC -DNDEBUG -pipe -fno-exceptions -funwind-tables)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -39,7 +41,7 @@ cost() { # instructions with, without
 }
 
 for dir in syntax src; do
-    mapfile -t sources < <(ls "$dir"/*.cpp)
+    mapfile -t sources < <(ls "$dir"/*.cpp | grep -vxF -f <(grep -v '^#' throwing_sources.txt))
     unity "$tmp/$dir.all.cpp" "${sources[@]}"
     count "$tmp/$dir.all.cpp"
     # The headers the directory's sources include, without any body (their
@@ -56,7 +58,7 @@ done
 wait
 
 for dir in syntax src; do
-    mapfile -t sources < <(ls "$dir"/*.cpp)
+    mapfile -t sources < <(ls "$dir"/*.cpp | grep -vxF -f <(grep -v '^#' throwing_sources.txt))
     for level in O1 Og; do
         echo "// $dir at -$level: all sources $(($(cat "$tmp/$dir.all.cpp$level") / 100000000)), headers only $(($(cat "$tmp/$dir.headers.cpp$level") / 100000000))"
     done

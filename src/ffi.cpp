@@ -1,18 +1,19 @@
 // The C side of the host boundary: token records in, checked and turned into
 // a syntax::TokenStream; the derive's stream out, as records whose texts live
-// in an owner block until stepforge_free. Nothing thrown escapes: a failure
-// becomes one `compile_error!` at the call site.
+// in an owner block until stepforge_free. The entry point itself, which
+// turns whatever is thrown into one `compile_error!` at the call site, is
+// entry.cpp.
 #include "ffi.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <string_view>
 
 #include "../syntax/lexer.h"
 #include "../syntax/vec.h"
+#include "entry.h"
 #include "lib.h"
 #include "publish.h"
 
@@ -503,11 +504,21 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
     return nullptr;
 }
 
-// The answer when even building an error fails (out of memory): static
-// records, no owner.
-SfOutput last_resort() noexcept {
+}  // namespace
+
+extern "C" void stepforge_free(SfOutput output) { delete static_cast<Owned*>(output.owner); }
+
+SfOutput stepforge::derive_records(const SfToken* input, size_t count) {
+    return publish_output(expand(input, count), input, count);
+}
+
+SfOutput stepforge::error_records(const char* what, const SfToken* input, size_t count) {
+    return publish_output(internal_error(what), input, count);
+}
+
+SfOutput stepforge::last_resort() noexcept {
     static constexpr char kMessage[] = "\"internal error in Stepforge: out of memory\"";
-    static const SfToken kRecords[] = {
+    static constexpr SfToken kRecords[] = {
         {SF_IDENT, 0, 0, 0, "compile_error", 13},
         {SF_PUNCT, 0, 0, 0, "!", 1},
         {SF_GROUP, 1, 0, 1, nullptr, 0},
@@ -515,30 +526,6 @@ SfOutput last_resort() noexcept {
     };
     return SfOutput{kRecords, 4, nullptr};
 }
-
-SfOutput derive(const SfToken* input, size_t count) noexcept {
-    try {
-        TokenStream stream;
-        try {
-            stream = expand(input, count);
-        } catch (const std::exception& e) {
-            stream = internal_error(e.what());
-        } catch (...) {
-            stream = internal_error("unknown exception");
-        }
-        return stepforge::publish_output(std::move(stream), input, count);
-    } catch (...) {
-        return last_resort();
-    }
-}
-
-}  // namespace
-
-// ffi.h is plain C, so the noexcept guarantee lives in `derive`: anything
-// that escaped it would terminate instead of unwinding into Rust.
-extern "C" SfOutput stepforge_derive(const SfToken* input, size_t count) { return derive(input, count); }
-
-extern "C" void stepforge_free(SfOutput output) { delete static_cast<Owned*>(output.owner); }
 
 SfOutput stepforge::publish_output(TokenStream stream, const SfToken* input, size_t count) {
     // Deleted here unless handed to the host (stepforge_free deletes it).

@@ -64,16 +64,9 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
     // fields move out by name, this one's dropped as `_`.
     size_t k = 0;
     while (k < slots.size() && slots[k].ordinal != field.ordinal) ++k;
-    static const TokenStream unset = [] {
-        TokenStream ts;
-        ts.group(Delimiter::Parenthesis, {});
-        return ts;
-    }();
-    static const TokenStream ignored = [] {
-        TokenStream ts;
-        ts.ident("_");
-        return ts;
-    }();
+    TokenStream unset, ignored;
+    unset.group(Delimiter::Parenthesis, {});
+    ignored.ident("_");
     // (No slot: the lists are copied whole, as `append_slots_replacing` does.)
     const TokenStream& set = k < slots.size() ? slots[k].set : unset;
     TokenStream source, target, destructuring;

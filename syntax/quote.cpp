@@ -107,16 +107,24 @@ void run(const Vec<Op>& ops, size_t begin, size_t end, std::initializer_list<Arg
 
 }  // namespace
 
-Template::Template(std::string_view text) {
+const Template::Program& Template::program() const {
+    if (const Program* done = __atomic_load_n(&program_, __ATOMIC_ACQUIRE)) return *done;
+    // Published only once whole. Of two threads compiling at once, the
+    // first to publish wins and the other frees its own.
+    auto* fresh = new Program;
     // Templates are the program's own text; the unit tests lex each one.
-    auto lexed = lex(text);
-    if (!lexed) return;
-    compile(lexed->toks, 0, lexed->toks.size(), ops_);
+    if (auto lexed = lex(text_)) compile(lexed->toks, 0, lexed->toks.size(), fresh->ops);
+    const Program* published = nullptr;
+    if (__atomic_compare_exchange_n(&program_, &published, fresh, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        return *fresh;
+    delete fresh;
+    return *published;
 }
 
 void Template::render(TokenStream& out, std::initializer_list<Arg> args) const {
+    const Vec<Op>& ops = program().ops;
     Vec<size_t> open;
-    run(ops_, 0, ops_.size(), args, 0, out, open);
+    run(ops, 0, ops.size(), args, 0, out, open);
 }
 
 }  // namespace syntax

@@ -23,10 +23,16 @@ struct Arg {
     Arg(std::string_view n, const Vec<TokenStream>& v) : name(n), many(&v) {}
 };
 
+// Meant to be a function-local static: it is compiled on first use and the
+// compiled form kept for the life of the process. Its constructor only
+// keeps the text, so such a static is initialised at load time, with no
+// guard that a failed first use (out of memory) could leave taken.
 class Template {
 public:
     // `text` is the program's own; it must lex (checked by the unit tests).
-    explicit Template(std::string_view text);
+    // A `const char*`: g++ does not initialise a static built from a
+    // string_view at load time.
+    constexpr explicit Template(const char* text) : text_(text) {}
     void render(TokenStream& out, std::initializer_list<Arg> args) const;
     TokenStream render(std::initializer_list<Arg> args) const {
         TokenStream out;
@@ -37,15 +43,24 @@ public:
     // Compiled form: a flat program of fixed tokens, group brackets,
     // interpolations and repetitions (whose body runs to `body_end`).
     struct Op {
-        enum Kind : uint8_t { Fixed, Open, Close, Var, Repeat } kind = Fixed;
+        // First, so that a heap text's pointer is aligned: leak checkers
+        // find the compiled templates' texts, which live as long as the
+        // process, only through aligned pointers.
         Token tok;             // Fixed; Open (delimiter); Repeat (separator, when has_sep)
         std::string name;      // Var
         uint32_t body_end = 0; // Repeat: index one past the body
+        enum Kind : uint8_t { Fixed, Open, Close, Var, Repeat } kind = Fixed;
         bool has_sep = false;  // Repeat
     };
 
 private:
-    Vec<Op> ops_;
+    struct Program {
+        Vec<Op> ops;
+    };
+    const Program& program() const;
+
+    const char* text_;
+    mutable const Program* program_ = nullptr;  // set once, atomically
 };
 
 }  // namespace syntax

@@ -1,19 +1,10 @@
 #include "token.h"
 
 #include <cstdio>
-#include <exception>
+
+#include "raise.h"
 
 namespace syntax {
-
-namespace {
-
-// The heap form stores a 32-bit size; the driver turns this into an
-// internal error naming it.
-struct TextTooLong : std::exception {
-    const char* what() const noexcept override { return "token text too long"; }
-};
-
-}  // namespace
 
 void TokenText::set(std::string_view s) {
     if (s.size() <= kInline) {
@@ -21,7 +12,9 @@ void TokenText::set(std::string_view s) {
         size_ = static_cast<uint8_t>(s.size());
         return;
     }
-    if (s.size() > UINT32_MAX) throw TextTooLong();
+    // The heap form stores a 32-bit size; the C ABI's entry turns this
+    // into an internal error naming it.
+    if (s.size() > UINT32_MAX) raise_failure("token text too long");
     char* p = new char[s.size()];
     std::memcpy(p, s.data(), s.size());
     uint32_t n = static_cast<uint32_t>(s.size());

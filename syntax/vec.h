@@ -10,9 +10,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
-#include <stdexcept>
 #include <type_traits>
 #include <utility>
+
+#include "raise.h"
 
 namespace syntax {
 
@@ -21,12 +22,9 @@ class Vec {
 public:
     Vec() = default;
     explicit Vec(size_t n) {
-        try {
-            resize(n);
-        } catch (...) {
-            destroy();
-            throw;
-        }
+        Undo undo{this};
+        resize(n);
+        undo.vec = nullptr;
     }
     Vec(std::initializer_list<T> init) { copy_from(init.begin(), init.end()); }
     Vec(const Vec& o) { copy_from(o.begin(), o.end()); }
@@ -127,12 +125,12 @@ public:
 
 private:
     size_t checked(size_t i) const {
-        if (i >= n_) throw std::out_of_range("Vec::at");
+        if (i >= n_) raise_failure("Vec::at: index out of range");
         return i;
     }
     static T* allocate(size_t cap) {
         static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks come from plain operator new");
-        if (cap > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        if (cap > static_cast<size_t>(-1) / sizeof(T)) raise_bad_array_new_length();
         return static_cast<T*>(::operator new(cap * sizeof(T)));
     }
     size_t grown(size_t need) const {
@@ -145,13 +143,13 @@ private:
     template <class... Args>
     [[gnu::noinline]] T& emplace_grown(Args&&... args) {
         size_t cap = grown(n_ + 1);
-        T* fresh = allocate(cap);
-        try {
-            new (fresh + n_) T(std::forward<Args>(args)...);
-        } catch (...) {
-            ::operator delete(fresh);
-            throw;
-        }
+        struct Block {
+            T* p;
+            ~Block() { ::operator delete(p); }
+        } block{allocate(cap)};
+        new (block.p + n_) T(std::forward<Args>(args)...);
+        T* fresh = block.p;
+        block.p = nullptr;
         move_to(fresh, cap);
         return p_[n_++];
     }
@@ -171,13 +169,10 @@ private:
     }
     // A copy gets exactly the room it needs.
     void copy_from(const T* first, const T* last) {
-        try {
-            reserve(static_cast<size_t>(last - first));
-            append_copies(first, last);
-        } catch (...) {
-            destroy();
-            throw;
-        }
+        Undo undo{this};
+        reserve(static_cast<size_t>(last - first));
+        append_copies(first, last);
+        undo.vec = nullptr;
     }
     void append_copies(const T* first, const T* last) {
         size_t need = n_ + static_cast<size_t>(last - first);
@@ -185,14 +180,13 @@ private:
             size_t cap = grown(need);
             move_to(allocate(cap), cap);
         }
-        T* out = p_ + n_;
-        try {
-            for (; first != last; ++first, ++out) new (out) T(*first);
-        } catch (...) {
-            n_ = static_cast<size_t>(out - p_);
-            throw;
-        }
-        n_ = static_cast<size_t>(out - p_);
+        // The elements built so far count, also when a copy throws.
+        struct Count {
+            Vec* vec;
+            T* out;
+            ~Count() { vec->n_ = static_cast<size_t>(out - vec->p_); }
+        } built{this, p_ + n_};
+        for (; first != last; ++first, ++built.out) new (built.out) T(*first);
     }
     // Moves the elements from `old` on to `at`, shifting [at, old) up: three
     // reversals, since each element only needs swapping.
@@ -208,6 +202,14 @@ private:
             swap(p_[from++], p_[--to]);
         }
     }
+    // Cleanups as destructors rather than catch blocks: the same code with
+    // and without exceptions (see raise.h).
+    struct Undo {
+        Vec* vec;
+        ~Undo() {
+            if (vec) vec->destroy();
+        }
+    };
     void destroy() {
         clear();
         ::operator delete(p_);

@@ -93,7 +93,12 @@ TEST(Vec, TakesAnArrayFromInsideItsOwnElements) {
 TEST(Vec, ChecksItsIndexAndSize) {
     Vec<int> v{1, 2, 3};
     EXPECT_EQ(v.at(2), 3);
-    EXPECT_THROW(v.at(3), std::out_of_range);
+    try {
+        v.at(3);
+        ADD_FAILURE() << "no throw";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Vec::at: index out of range");
+    }
     EXPECT_TRUE((v == Vec<int>{1, 2, 3}));
     EXPECT_TRUE((v != Vec<int>{1, 2}));
     Vec<std::string> huge;
