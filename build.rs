@@ -144,45 +144,53 @@ fn contains(list: &[String], item: &str) -> bool {
 /// at -Og, in units of 10^8 instructions (g++ 12): the unity file of the
 /// source's directory with and without it, as `bench/unity_costs.sh`
 /// measures and prints it. Cost is far from size: ast.cpp, all defaulted
-/// special members, costs more than half of what expr.cpp does at a seventh
-/// of its size. A source that is not listed is estimated from its size (see
+/// special members, costs half of what expr.cpp does at a seventh of its
+/// size. A source that is not listed is estimated from its size (see
 /// `cost`); a stale entry only makes the split less even.
-const COSTS: [(&str, u64, u64); 29] = [
-    ("syntax/ast.cpp", 17, 10),
-    ("syntax/error.cpp", 3, 1),
-    ("syntax/expr.cpp", 35, 20),
-    ("syntax/generics.cpp", 8, 4),
-    ("syntax/item.cpp", 10, 5),
-    ("syntax/lexer.cpp", 16, 8),
-    ("syntax/literal.cpp", 9, 5),
+const COSTS: [(&str, u64, u64); 30] = [
+    ("syntax/ast.cpp", 16, 9),
+    ("syntax/error.cpp", 2, 1),
+    ("syntax/expr.cpp", 29, 17),
+    ("syntax/generics.cpp", 5, 3),
+    ("syntax/item.cpp", 9, 4),
+    ("syntax/lexer.cpp", 14, 6),
+    ("syntax/literal.cpp", 7, 5),
     ("syntax/parser.cpp", 5, 3),
-    ("syntax/pat.cpp", 11, 6),
-    ("syntax/path.cpp", 11, 7),
-    ("syntax/print.cpp", 5, 2),
+    ("syntax/pat.cpp", 9, 5),
+    ("syntax/path.cpp", 10, 6),
+    ("syntax/print.cpp", 4, 2),
     ("syntax/print_expr.cpp", 3, 2),
     ("syntax/quote.cpp", 4, 2),
     ("syntax/rule_util.cpp", 1, 1),
-    ("syntax/token.cpp", 4, 2),
-    ("syntax/type.cpp", 12, 7),
+    ("syntax/str.cpp", 3, 2),
+    ("syntax/token.cpp", 5, 2),
+    ("syntax/type.cpp", 10, 6),
     ("syntax/unicode.cpp", 3, 2),
-    ("src/ffi.cpp", 14, 8),
-    ("src/field_info.cpp", 5, 1),
-    ("src/field_options.cpp", 6, 3),
-    ("src/gen_build.cpp", 8, 4),
-    ("src/gen_builder.cpp", 10, 4),
+    ("src/ffi.cpp", 11, 8),
+    ("src/field_info.cpp", 4, 1),
+    ("src/field_options.cpp", 4, 2),
+    ("src/gen_build.cpp", 6, 4),
+    ("src/gen_builder.cpp", 6, 3),
     ("src/gen_helper_trait.cpp", 1, 1),
-    ("src/gen_missing_field.cpp", 2, 1),
-    ("src/gen_setter.cpp", 6, 3),
+    ("src/gen_missing_field.cpp", 1, 1),
+    ("src/gen_setter.cpp", 3, 2),
     ("src/lib.cpp", 2, 1),
-    ("src/setter_options.cpp", 3, 2),
-    ("src/struct_info.cpp", 12, 4),
-    ("src/util.cpp", 6, 3),
+    ("src/setter_options.cpp", 2, 1),
+    ("src/struct_info.cpp", 9, 4),
+    ("src/util.cpp", 5, 3),
 ];
 /// Paid once per unity file: the standard and project headers.
-const UNIT_COST: u64 = 10;
+const UNIT_COST: u64 = 7;
 /// Paid once per unity file holding a `syntax` source: the templates the
-/// parser's sources share (a `src` source adds next to nothing).
-const SYNTAX_UNIT_COST: u64 = 7;
+/// parser's sources share.
+const SYNTAX_UNIT_COST: u64 = 6;
+/// Paid once per unity file holding a source of the derive (`src`, but for
+/// the C ABI's ffi.cpp, which uses the parser's templates): the templates
+/// the derive's sources share.
+const DERIVE_UNIT_COST: u64 = 5;
+/// The throwing sources' unity file, which runs before the last one on the
+/// same job.
+const THROWING_UNIT_COST: u64 = 2;
 
 /// The source's cost at -O1 (`fast`) or at -Og.
 fn cost(rel: &str, path: &str, fast: bool) -> u64 {
@@ -216,13 +224,14 @@ fn cost(rel: &str, path: &str, fast: bool) -> u64 {
 /// source's cost depends on the unit's level; a hot source only goes to an
 /// -O1 unit). Sources of one directory share templates, each instantiated
 /// once per unity file, so a unit pays `SYNTAX_UNIT_COST` once for holding
-/// any `syntax` source.
+/// any `syntax` source, and `DERIVE_UNIT_COST` for any of the derive's.
 fn unity_files(sources: &[String], jobs: usize, root: &str, out: &str) -> Vec<(String, &'static str)> {
     let n = sources.len();
     // Per source: its cost at -O1 and at -Og, and where it may go.
     let mut at_o1 = Vec::with_capacity(n);
     let mut at_og = Vec::with_capacity(n);
     let mut in_syntax = Vec::with_capacity(n);
+    let mut in_derive = Vec::with_capacity(n);
     let mut hot = Vec::with_capacity(n);
     // Every word of the file: the paths, and the comments' words, which
     // match no source.
@@ -233,6 +242,7 @@ fn unity_files(sources: &[String], jobs: usize, root: &str, out: &str) -> Vec<(S
         at_o1.push(cost(rel, &path, true));
         at_og.push(cost(rel, &path, false));
         in_syntax.push(rel.starts_with("syntax/"));
+        in_derive.push(rel.starts_with("src/") && rel != "src/ffi.cpp");
         hot.push(contains(&hot_sources, rel));
     }
     // Even one job gains from two units: -Og saves more than a second
@@ -249,7 +259,7 @@ fn unity_files(sources: &[String], jobs: usize, root: &str, out: &str) -> Vec<(S
         }
     }
     let estimate = |unit_of: &[usize], unit: usize| -> u64 {
-        let (mut body, mut used, mut syntax) = (0, false, false);
+        let (mut body, mut used, mut syntax, mut derive) = (0, false, false, false);
         for i in 0..n {
             if unit_of[i] == unit {
                 body += if unit < fast_units {
@@ -259,13 +269,23 @@ fn unity_files(sources: &[String], jobs: usize, root: &str, out: &str) -> Vec<(S
                 };
                 used = true;
                 syntax |= in_syntax[i];
+                derive |= in_derive[i];
             }
         }
-        match (used, syntax) {
-            (false, _) => 0,
-            (true, false) => UNIT_COST + body,
-            (true, true) => UNIT_COST + SYNTAX_UNIT_COST + body,
+        if !used {
+            return 0;
         }
+        let mut total = UNIT_COST + body;
+        if syntax {
+            total += SYNTAX_UNIT_COST;
+        }
+        if derive {
+            total += DERIVE_UNIT_COST;
+        }
+        if unit + 1 == count {
+            total += THROWING_UNIT_COST;
+        }
+        total
     };
     // Every move lowers a costliest unit's cost without raising another to
     // it, so this ends; the bound is only a guard.

@@ -199,7 +199,7 @@ private:
         p.joint = t.joint() && after && (after->is_punct() || p.c == '\'');
         bool chain = prev_.kind == Prev::Punct && prev_.glued_next;
         p.op = chain ? prev_.op + p.c : std::string(1, p.c);
-        p.glued_next = p.joint && after && after->is_punct() && operator_prefix(p.op + after->text);
+        p.glued_next = p.joint && after && after->is_punct() && operator_prefix(p.op + after->text.str());
         p.path_sep = p.op == "::";
         p.range = !p.glued_next && (p.op == ".." || p.op == "..." || p.op == "..=");
         bool prefix = prefix_position(prev_);

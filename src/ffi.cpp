@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <string>
+#include "../syntax/str.h"
 #include <string_view>
 
 #include "../syntax/lexer.h"
@@ -31,7 +31,7 @@ using syntax::Vec;
 struct Owned {
     TokenStream stream;
     Vec<SfToken> records;
-    std::string text;  // the SF_TEXT records' texts, one after another
+    syntax::Str text;  // the SF_TEXT records' texts, one after another
 };
 
 // A malformed input record: the host is broken, not the user's code.
@@ -127,7 +127,7 @@ Vec<Token> read_input(const SfToken* input, size_t count, BadInput& bad) {
 
 // `compile_error! { "internal error in Stepforge: <what>" }` at the call site.
 TokenStream internal_error(std::string_view what) {
-    std::string message = "internal error in Stepforge: ";
+    syntax::Str message = "internal error in Stepforge: ";
     message += what;
     return syntax::Error(std::move(message), syntax::Span::call_site()).to_compile_error();
 }
@@ -185,8 +185,8 @@ public:
             if (!valid(*t)) return t;
         return nullptr;
     }
-    static std::string problem(const Token& t) {
-        std::string what = "the expansion holds an invalid token `";
+    static syntax::Str problem(const Token& t) {
+        syntax::Str what = "the expansion holds an invalid token `";
         what += t.text;
         what += '`';
         return what;
@@ -221,8 +221,8 @@ TokenStream expand(const SfToken* input, size_t count) {
     TokenStream in;
     in.toks = read_input(input, count, bad);
     if (bad.what) {
-        std::string what = "token record ";
-        what += std::to_string(bad.index);
+        syntax::Str what = "token record ";
+        what += syntax::to_str(bad.index);
         what += ": ";
         what += bad.what;
         return internal_error(what);
@@ -538,7 +538,7 @@ SfOutput stepforge::publish_output(TokenStream stream, const SfToken* input, siz
     InputView in{input, input ? count : 0};
     SfOutput out{};
     if (const Token* invalid = publish(owned, in, out)) {
-        std::string problem = OutputCheck::problem(*invalid);  // before the stream goes
+        syntax::Str problem = OutputCheck::problem(*invalid);  // before the stream goes
         owned->stream = internal_error(problem);
         owned->records.clear();
         owned->text.clear();

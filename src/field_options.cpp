@@ -14,7 +14,7 @@ namespace {
 // `default_code = "..."`: the string's text parsed as an expression; parse
 // errors are re-attached to the string literal.
 Result<Expr> parse_default_code(const Expr& right) {
-    std::optional<std::string> text;
+    std::optional<syntax::Str> text;
     if (right.kind == ExprKind::Lit && !right.tokens.empty()) text = string_literal_value(right.tokens.data_begin()->text);
     if (!text) return spanned_error(right.tokens, "Expected string");
     TRY_ASSIGN(TokenStream tokens, lex(*text));
@@ -100,10 +100,10 @@ Status FieldBuilderAttr::inter_fields_conflicts() const {
     if (setter.strip_option) on.push_back({"strip_option", *setter.strip_option});
     if (setter.strip_bool) on.push_back({"strip_bool", *setter.strip_bool});
     if (on.size() <= 1) return ok();
-    std::string earlier;
-    for (size_t i = 0; i + 1 < on.size(); ++i) earlier += (i ? ", " : "") + std::string(on[i].name);
-    Error e(std::string(on.back().name) + " conflicts with " + earlier, on.back().span);
-    for (size_t i = 0; i + 1 < on.size(); ++i) e.combine(Error(std::string(on[i].name) + " set here", on[i].span));
+    syntax::Str earlier;
+    for (size_t i = 0; i + 1 < on.size(); ++i) earlier += (i ? ", " : "") + syntax::Str(on[i].name);
+    Error e(syntax::Str(on.back().name) + " conflicts with " + earlier, on.back().span);
+    for (size_t i = 0; i + 1 < on.size(); ++i) e.combine(Error(syntax::Str(on[i].name) + " set here", on[i].span));
     return e;
 }
 

@@ -12,21 +12,21 @@ using namespace syntax;
 namespace {
 
 // The generated documentation of `builder()`.
-std::string builder_method_text(const StructInfo& s) {
-    const std::string indent = "\n" + std::string(20, ' ');
-    std::string list;
+syntax::Str builder_method_text(const StructInfo& s) {
+    const syntax::Str indent = "\n" + syntax::Str(20, ' ');
+    syntax::Str list;
     for (const FieldInfo& f : s.included_fields()) {
         if (!list.empty()) list += ", ";
         list += "`." + f.name->text + "(...)`";
         if (f.has_default()) list += "(optional)";
     }
-    const std::string& n = s.name->text;
+    const syntax::Str& n = s.name->text;
     return indent + "Create a builder for building `" + n + "`." + indent + "On the builder, call " + list +
            " to set the values of the fields." + indent + "Finally, call `.build()` to create the instance of `" + n +
            "`." + indent;
 }
 
-TokenStream doc_value(const std::optional<Expr>& given, const std::string& text) {
+TokenStream doc_value(const std::optional<Expr>& given, const syntax::Str& text) {
     TokenStream ts;
     if (given)
         print(*given, ts);
@@ -136,7 +136,7 @@ Result<TokenStream> StructInfo::builder_creation_impl() const {
         hidden.render(builder_type_doc, {});
     } else {
         static const Template shown("#[doc = #text]");
-        const std::string& n = name->text;
+        const syntax::Str& n = name->text;
         TokenStream text = doc_value(type_options.builder_type_doc, "Builder for [`" + n + "`] instances.\n\nSee [`" +
                                                                        n + "::builder()`] for more info.");
         shown.render(builder_type_doc, {{"text", text}});

@@ -53,7 +53,7 @@ Status TypeBuilderAttr::apply_meta(const Expr& item) {
 Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& fields) {
     StructInfo info;
     TRY_ASSIGN(info.type_options, TypeBuilderAttr::new_(item.attrs));
-    std::string builder = strip_raw_ident_prefix(item.ident.text + "Builder");
+    syntax::Str builder = strip_raw_ident_prefix(item.ident.text + "Builder");
     info.field_infos.reserve(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
         TRY_ASSIGN(FieldInfo f, FieldInfo::new_(i, fields[i], info.type_options.field_defaults));

@@ -36,26 +36,26 @@ Punctuated<GenericArgument> make_punctuated_single(GenericArgument arg) {
     return list;
 }
 
-std::optional<std::string> path_to_single_string(const Path& path) {
+std::optional<syntax::Str> path_to_single_string(const Path& path) {
     if (path.leading_colon || path.segments.size() != 1) return std::nullopt;
     const PathSegment& seg = path.segments.front();
     if (seg.args_kind != PathArgsKind::None) return std::nullopt;
     return seg.ident.text;
 }
 
-std::optional<std::string> expr_to_single_string(const Expr& expr) {
+std::optional<syntax::Str> expr_to_single_string(const Expr& expr) {
     // `<T>::name` is no plain name: the `::` after the qualified self counts
     // as the path's leading `::` (and `<T as Tr>::name` has Tr's segments).
     if (expr.kind != ExprKind::Path || expr.qself) return std::nullopt;
     return path_to_single_string(expr.path);
 }
 
-std::string strip_raw_ident_prefix(std::string text) {
+syntax::Str strip_raw_ident_prefix(syntax::Str text) {
     if (text.rfind("r#", 0) == 0) text.erase(0, 2);
     return text;
 }
 
-Error spanned_error(const Tokens& tokens, std::string message) {
+Error spanned_error(const Tokens& tokens, syntax::Str message) {
     return Error(std::move(message), tokens.first_span(), tokens.last_span());
 }
 
@@ -81,7 +81,7 @@ Result<OptionItem> read_option_item(const Expr& item, bool negations) {
     return o;
 }
 
-Error unknown_parameter(const Tokens& at, const std::string& name) {
+Error unknown_parameter(const Tokens& at, const syntax::Str& name) {
     return spanned_error(at, "Unknown parameter \"" + name + "\"");
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <optional>
-#include <string>
+#include "../syntax/str.h"
 
 #include "../syntax/ast.h"
 #include "../syntax/error.h"
@@ -23,9 +23,9 @@ syntax::Punctuated<syntax::GenericArgument> make_punctuated_single(syntax::Gener
 syntax::GenericArgument type_argument(syntax::Type ty);
 
 // The identifier of a one-segment path without `::` or arguments.
-std::optional<std::string> path_to_single_string(const syntax::Path& path);
-std::optional<std::string> expr_to_single_string(const syntax::Expr& expr);
-std::string strip_raw_ident_prefix(std::string text);
+std::optional<syntax::Str> path_to_single_string(const syntax::Path& path);
+std::optional<syntax::Str> expr_to_single_string(const syntax::Expr& expr);
+syntax::Str strip_raw_ident_prefix(syntax::Str text);
 
 // The struct's type-position generics (`<'a, T>`, or nothing) as an
 // editable argument list; an empty rendering gives an empty `<>` list.
@@ -57,16 +57,16 @@ syntax::TokenStream replace_self(const syntax::TokenStream& tokens, const syntax
 // Without `negations` (the struct level has none) `!word` is `Other`.
 struct OptionItem {
     enum Kind { Assign, Group, Word, Negation, Other } kind = Other;
-    std::string name;
+    syntax::Str name;
     const syntax::Expr* word = nullptr;   // where the name was read
     const syntax::Expr* value = nullptr;  // Assign: the right side
 };
 syntax::Result<OptionItem> read_option_item(const syntax::Expr& item, bool negations);
 // `Unknown parameter "name"`.
-syntax::Error unknown_parameter(const syntax::Tokens& at, const std::string& name);
+syntax::Error unknown_parameter(const syntax::Tokens& at, const syntax::Str& name);
 
 // An error spanned on a node's tokens.
-syntax::Error spanned_error(const syntax::Tokens& tokens, std::string message);
+syntax::Error spanned_error(const syntax::Tokens& tokens, syntax::Str message);
 
 
 }  // namespace stepforge

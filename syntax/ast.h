@@ -9,7 +9,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
+#include "str.h"
 
 #include "box.h"
 #include "buffer.h"
@@ -48,10 +48,10 @@ struct Tokens {
 };
 
 struct Ident {
-    std::string text;  // as written, `r#` kept
+    Str text;  // as written, `r#` kept
     Span span;
     // The text without a leading `r#`.
-    std::string unraw() const { return text.rfind("r#", 0) == 0 ? text.substr(2) : text; }
+    Str unraw() const { return text.rfind("r#", 0) == 0 ? text.substr(2) : text; }
 };
 
 struct Lifetime {
@@ -261,7 +261,7 @@ struct Expr {
     // [elems...]; Repeat [elem, len]; Closure [body]; Range [start?, end?]
     // (see has_start/has_end); Break/Return/Yield [value?].
     Vec<Expr> sub;
-    std::string op;              // Binary/CompoundAssign/Unary/Range/Reference operator text
+    Str op;              // Binary/CompoundAssign/Unary/Range/Reference operator text
     bool has_start = false;      // Range
     bool has_end = false;        // Range
     std::optional<QSelf> qself;  // Path, Struct

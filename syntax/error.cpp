@@ -3,8 +3,8 @@
 namespace syntax {
 
 Error::Error() = default;
-Error::Error(std::string message, Span at) { messages.push_back({std::move(message), at, at}); }
-Error::Error(std::string message, Span start, Span end) { messages.push_back({std::move(message), start, end}); }
+Error::Error(Str message, Span at) { messages.push_back({std::move(message), at, at}); }
+Error::Error(Str message, Span start, Span end) { messages.push_back({std::move(message), start, end}); }
 Error::Error(const Error&) = default;
 Error::Error(Error&&) noexcept = default;
 Error& Error::operator=(const Error&) = default;

@@ -1,7 +1,7 @@
 // Errors as values: one or more messages, each with a start and an end span.
 #pragma once
 
-#include <string>
+#include "str.h"
 #include <utility>
 #include <new>
 
@@ -11,7 +11,7 @@
 namespace syntax {
 
 struct ErrorMessage {
-    std::string message;
+    Str message;
     Span start;
     Span end;
 };
@@ -22,8 +22,8 @@ struct Error {
     // Out of line (error.cpp): every TRY would otherwise inline the
     // destruction of a vector of strings.
     Error();
-    Error(std::string message, Span at);
-    Error(std::string message, Span start, Span end);
+    Error(Str message, Span at);
+    Error(Str message, Span start, Span end);
     Error(const Error&);
     Error(Error&&) noexcept;
     Error& operator=(const Error&);
@@ -34,7 +34,7 @@ struct Error {
     void combine(Error other) {
         for (auto& m : other.messages) messages.push_back(std::move(m));
     }
-    const std::string& message() const { return messages.front().message; }
+    const Str& message() const { return messages.front().message; }
 
     // `compile_error! { "message" }` per message: the identifier and `!`
     // carry the start span, the braces and the literal the end span.

@@ -8,7 +8,7 @@
 // parentheses stay well inside the limit.
 #include <algorithm>
 #include <cctype>
-#include <string>
+#include "str.h"
 
 #include "grammar.h"
 #include "literal.h"
@@ -116,7 +116,7 @@ Status seal(Expr& e, Tokens tokens) {
 
 // Sets the kind, operands and operator of a fresh node, then seals it.
 Status make(const Parser& p, Expr& out, ExprKind kind, uint32_t start, Vec<Expr> sub = {},
-            std::string op = {}) {
+            Str op = {}) {
     out.kind = kind;
     out.sub = std::move(sub);
     out.op = std::move(op);
@@ -193,7 +193,7 @@ Status parse_comma_list(Parser& in, Vec<Expr>& out, std::string_view what, bool*
 
 // Replaces `e` by a node of `kind` over `sub` (which may hold the old `e`).
 COLD Status rebuild(const Parser& p, Expr& e, ExprKind kind, Vec<Expr>&& sub, uint32_t start,
-                    std::string op = {}) {
+                    Str op = {}) {
     Expr n;
     TRY(make(p, n, kind, start, std::move(sub), std::move(op)));
     e = std::move(n);
@@ -201,7 +201,7 @@ COLD Status rebuild(const Parser& p, Expr& e, ExprKind kind, Vec<Expr>&& sub, ui
 }
 
 // Wraps `e` in a node of `kind` with `e` as its one operand.
-COLD Status enclose(const Parser& p, Expr& e, ExprKind kind, uint32_t start, std::string op = {}) {
+COLD Status enclose(const Parser& p, Expr& e, ExprKind kind, uint32_t start, Str op = {}) {
     Vec<Expr> sub;
     sub.push_back(std::move(e));
     return rebuild(p, e, kind, std::move(sub), start, std::move(op));
@@ -215,7 +215,7 @@ bool range_rhs_start(const Parser& p, Ctx ctx) {
 
 // The optional end of a range whose operator (`op`, spanning `at`) has
 // been read; `sub` holds the start, if any. `out` need not be fresh.
-COLD Status finish_range(Parser& p, Ctx ctx, std::string op, Span at, Vec<Expr> sub, uint32_t start,
+COLD Status finish_range(Parser& p, Ctx ctx, Str op, Span at, Vec<Expr> sub, uint32_t start,
                          Expr& out) {
     bool has_start = !sub.empty();
     bool has_end = false;
@@ -234,7 +234,7 @@ COLD Status finish_range(Parser& p, Ctx ctx, std::string op, Span at, Vec<Expr> 
 
 // `..`, `..b`, `..=b` in prefix position.
 COLD Status parse_prefix_range(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
-    std::string op(glued(p));
+    Str op(glued(p));
     Span at = p.span();
     if (op == "...") return Error("unexpected token: `...`", at);
     p.bump_punct(op);
@@ -276,7 +276,7 @@ std::pair<std::string_view, std::string_view> split_number(std::string_view t) {
 // The tokens [start, lit) followed by a literal `text` with the span of the
 // literal at `lit`: the view of `x.0` inside `x.0.1`, whose `0.1` is one
 // float token.
-Tokens split_view(const Parser& p, uint32_t start, uint32_t lit, std::string text) {
+Tokens split_view(const Parser& p, uint32_t start, uint32_t lit, Str text) {
     const Vec<Token>& buf = *p.buffer();
     TokenStream ts;
     ts.append(buf.data() + start, buf.data() + lit);
@@ -309,17 +309,17 @@ COLD Status parse_tuple_index(Parser& p, Expr& e, uint32_t start, bool& next_dot
     if (!suffix.empty()) return Error("suffixes on a tuple index are invalid", at);
     if (literal_kind(tok.text) == LitKind::Int) {
         p.bump();
-        return make_field(e, Ident{std::string(number), at}, p.since(start));
+        return make_field(e, Ident{Str(number), at}, p.since(start));
     }
     if (number.empty() || number.find_first_of("+-") != std::string_view::npos)
         return Error(lit::cat({"unexpected token: `", tok.text, "`"}), at);
     size_t dot = number.find('.');
     if (dot == std::string_view::npos) {
         p.bump();
-        return make_field(e, Ident{std::string(number), at}, p.since(start));
+        return make_field(e, Ident{Str(number), at}, p.since(start));
     }
-    std::string first(number.substr(0, dot));
-    std::string second(number.substr(dot + 1));
+    Str first(number.substr(0, dot));
+    Str second(number.substr(dot + 1));
     Tokens inner = split_view(p, start, lit, first);
     p.bump();
     TRY(make_field(e, Ident{std::move(first), at}, std::move(inner)));
@@ -430,7 +430,7 @@ COLD Status parse_cast(Parser& p, Expr& lhs, uint32_t start) {
         auto path = parse_path(retry, PathStyle::Expr);
         if (path) {
             std::string_view g = glued(retry);
-            std::string name = to_text(path->tokens.data_begin(), path->tokens.data_end());
+            Str name = to_text(path->tokens.data_begin(), path->tokens.data_end());
             if (g == "<")
                 return Error(lit::cat({"`<` is interpreted as a start of generic arguments for `", name,
                                        "`, not a comparison"}),
@@ -924,7 +924,7 @@ Status parse_unary(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
     std::string_view op = glued(p);
     p.bump();
     TRY(parse_prefix(p, ctx, out));
-    return enclose(p, out, ExprKind::Unary, start, std::string(op));
+    return enclose(p, out, ExprKind::Unary, start, Str(op));
 }
 
 // `&x`, `&&x`, `&mut x`, `&raw const x`, `&raw mut x`, `&..x`.
@@ -943,7 +943,7 @@ Status parse_reference(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
     }
     for (size_t words = op == "&" ? 0 : op == "&mut" ? 1 : 2; words > 0; --words) p.bump();
     TRY(parse_prefix(p, ctx, out));
-    return enclose(p, out, ExprKind::Reference, start, std::string(op));
+    return enclose(p, out, ExprKind::Reference, start, Str(op));
 }
 
 // Prefix operators (a prefix range among them), then a primary expression
@@ -982,7 +982,7 @@ COLD Status parse_binary_rest(Parser& p, Ctx ctx, int min_prec, bool inclusive, 
             TRY(parse_cast(p, lhs, start));
             continue;
         }
-        std::string op_text(g);
+        Str op_text(g);
         p.bump_punct(g);
         if (op.kind == OpKind::Compare && is_comparison(lhs))
             return Error("comparison operators cannot be chained", at);

@@ -38,8 +38,8 @@ using lit::is_digit;
 // `s` with CR LF read as LF. A run of CRs before a LF goes too: such CRs
 // only survive inside a string's line continuation, where they are skipped
 // whitespace, and dropping them keeps lexing printed tokens stable.
-std::string normalized(std::string_view s) {
-    std::string out;
+Str normalized(std::string_view s) {
+    Str out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\r') {
@@ -55,8 +55,8 @@ std::string normalized(std::string_view s) {
 
 // The text as Rust's char::escape_debug writes it, which is how rustc
 // quotes doc comment text.
-std::string escape_debug(std::string_view s) {
-    std::string out;
+Str escape_debug(std::string_view s) {
+    Str out;
     out.reserve(s.size() + 2);
     for (size_t i = 0; i < s.size();) {
         char32_t c = unicode::decode(s, i);
@@ -126,7 +126,7 @@ private:
     Span span(size_t lo, size_t hi) {
         return spans_ ? spans_->add(static_cast<uint32_t>(lo), static_cast<uint32_t>(hi)) : Span::call_site();
     }
-    Error error(std::string message, size_t lo, size_t hi) { return Error(std::move(message), span(lo, hi)); }
+    Error error(Str message, size_t lo, size_t hi) { return Error(std::move(message), span(lo, hi)); }
 
     Doc line_style(size_t lo) const;
     Doc block_style(size_t lo) const;
@@ -292,7 +292,7 @@ Status Lexer::block_comment(size_t lo) {
     for (size_t k = lo + 3; k < end - 2; ++k)
         if (src_[k] == '\r' && src_[k + 1] != '\n')
             return error("bare CR not allowed in block doc-comment", k, k + 1);
-    std::string text = normalized(src_.substr(lo + 3, end - 2 - (lo + 3)));
+    Str text = normalized(src_.substr(lo + 3, end - 2 - (lo + 3)));
     doc(lo, end, text, style);
     return ok();
 }
@@ -314,7 +314,7 @@ Status Lexer::ident(size_t lo) {
     // Edition 2021 reserves `prefix#`, `prefix"..."` and `prefix'...'`.
     char f = at(end);
     if (f == '#' || f == '"' || f == '\'') return error(lit::cat({"prefix `", text, "` is unknown"}), lo, end);
-    out_.ident(std::string(text), span(lo, end));
+    out_.ident(Str(text), span(lo, end));
     pos_ = end;
     return ok();
 }
@@ -323,7 +323,7 @@ Status Lexer::raw_ident(size_t lo) {
     size_t end = ident_end(lo + 2);
     std::string_view word = src_.substr(lo + 2, end - lo - 2);
     if (!lit::can_be_raw(word)) return error(lit::cat({"`", word, "` cannot be a raw identifier"}), lo, end);
-    out_.ident(std::string(src_.substr(lo, end - lo)), span(lo, end));
+    out_.ident(Str(src_.substr(lo, end - lo)), span(lo, end));
     pos_ = end;
     return ok();
 }
@@ -364,7 +364,7 @@ Status Lexer::lifetime_or_char(size_t lo) {
         std::string_view word = src_.substr(i + 2, end - i - 2);
         if (!lit::can_be_raw(word)) return error(lit::cat({"`", word, "` cannot be a raw lifetime"}), lo, end);
         out_.punct('\'', Spacing::Joint, span(lo, end));
-        out_.ident(std::string(src_.substr(i, end - i)), span(lo, end));
+        out_.ident(Str(src_.substr(i, end - i)), span(lo, end));
         pos_ = end;
         return ok();
     }
@@ -386,7 +386,7 @@ Status Lexer::lifetime_or_char(size_t lo) {
     if (starts_with_number) return error("lifetimes cannot start with a number", lo, end);
     // The proc-macro bridge gives both halves the lifetime's whole span.
     out_.punct('\'', Spacing::Joint, span(lo, end));
-    out_.ident(std::string(src_.substr(i, end - i)), span(lo, end));
+    out_.ident(Str(src_.substr(i, end - i)), span(lo, end));
     pos_ = end;
     return ok();
 }
@@ -452,7 +452,7 @@ Status Lexer::raw_string(size_t lo, size_t prefix, Mode mode) {
     }
     if (hashes > 255)
         return error(lit::cat({"too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, but found ",
-                               std::to_string(hashes)}),
+                               to_str(hashes)}),
                      lo, i);
     if (auto p = lit::check_raw(src_.substr(body_lo, body_hi - body_lo), mode))
         return error(p->message, body_lo + p->lo, body_lo + p->hi);
@@ -464,7 +464,7 @@ Status Lexer::literal_end(size_t lo, size_t end) {
     size_t s = suffix_end(end);
     if (s == end + 1 && src_[end] == '_') return error("underscore literal suffix is not allowed", end, s);
     std::string_view text = src_.substr(lo, s - lo);
-    out_.literal(text.find('\r') == npos ? std::string(text) : normalized(text), span(lo, s));
+    out_.literal(text.find('\r') == npos ? Str(text) : normalized(text), span(lo, s));
     pos_ = s;
     return ok();
 }
@@ -529,9 +529,9 @@ Status Lexer::number(size_t lo) {
     } else if (base == 2 || base == 8) {
         for (size_t k = lo + 2; k < digits_end; ++k)
             if (src_[k] != '_' && src_[k] - '0' >= base)
-                return error(lit::cat({"invalid digit for a base ", std::to_string(base), " literal"}), k, k + 1);
+                return error(lit::cat({"invalid digit for a base ", to_str(static_cast<uint64_t>(base)), " literal"}), k, k + 1);
     }
-    out_.literal(std::string(src_.substr(lo, end - lo)), span(lo, end));
+    out_.literal(Str(src_.substr(lo, end - lo)), span(lo, end));
     pos_ = end;
     return ok();
 }

@@ -50,7 +50,7 @@ private:
 
 // `\u{...}` after the `u`.
 std::optional<Problem> scan_unicode(Reader& r, size_t start, Mode mode, Unit& unit) {
-    auto fail = [&](std::string msg) { return Problem{std::move(msg), start, r.pos()}; };
+    auto fail = [&](Str msg) { return Problem{std::move(msg), start, r.pos()}; };
     if (r.next() != '{') return fail("incorrect unicode escape sequence");
     if (r.done()) return fail("unterminated unicode escape");
     char32_t c = r.next();
@@ -79,7 +79,7 @@ std::optional<Problem> scan_unicode(Reader& r, size_t start, Mode mode, Unit& un
 
 // The escape after a backslash at `start`.
 std::optional<Problem> scan_escape(Reader& r, size_t start, Mode mode, Unit& unit) {
-    auto fail = [&](std::string msg) { return Problem{std::move(msg), start, r.pos()}; };
+    auto fail = [&](Str msg) { return Problem{std::move(msg), start, r.pos()}; };
     if (r.done()) return fail("invalid trailing slash in literal");
     char32_t c = r.next();
     switch (c) {
@@ -110,7 +110,7 @@ std::optional<Problem> scan_escape(Reader& r, size_t start, Mode mode, Unit& uni
     }
 }
 
-void put(std::string* out, Unit u, Mode mode) {
+void put(Str* out, Unit u, Mode mode) {
     if (!out) return;
     if (u.byte || is_bytes(mode))
         *out += static_cast<char>(u.value);
@@ -124,14 +124,14 @@ bool can_be_raw(std::string_view w) {
     return w != "_" && w != "self" && w != "super" && w != "crate" && w != "Self";
 }
 
-std::string cat(std::initializer_list<std::string_view> parts) {
-    std::string out;
+Str cat(std::initializer_list<std::string_view> parts) {
+    Str out;
     for (std::string_view p : parts) out += p;
     return out;
 }
 
-std::string describe_char(char32_t c) {
-    if (c >= 0x20 && c <= 0x7E) return std::string(1, static_cast<char>(c));
+Str describe_char(char32_t c) {
+    if (c >= 0x20 && c <= 0x7E) return Str(1, static_cast<char>(c));
     if (c == '\t') return "\\t";
     if (c == '\r') return "\\r";
     if (c == '\n') return "\\n";
@@ -140,7 +140,7 @@ std::string describe_char(char32_t c) {
     return buf;
 }
 
-std::optional<Problem> unescape(std::string_view body, Mode mode, std::string* out) {
+std::optional<Problem> unescape(std::string_view body, Mode mode, Str* out) {
     const bool single = mode == Mode::Char || mode == Mode::Byte;
     if (single && body.empty()) return Problem{"empty character literal", 0, 0};
     Reader r(body);
@@ -296,7 +296,7 @@ LitKind literal_kind(std::string_view t) {
     return LitKind::Other;
 }
 
-std::optional<std::string> string_literal_value(std::string_view t) {
+std::optional<Str> string_literal_value(std::string_view t) {
     size_t i = 0;
     bool raw = false;
     size_t hashes = 0;
@@ -329,7 +329,7 @@ std::optional<std::string> string_literal_value(std::string_view t) {
     std::string_view suffix = t.substr(i);
     if (!suffix.empty() && (!is_plain_ident(suffix) || suffix == "_")) return std::nullopt;
     std::string_view body = t.substr(body_lo, body_hi - body_lo);
-    std::string value;
+    Str value;
     if (raw) {
         if (lit::check_raw(body, lit::Mode::Str)) return std::nullopt;
         value.reserve(body.size());

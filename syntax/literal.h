@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include <string>
+#include "str.h"
 #include <string_view>
 
 namespace syntax::lit {
@@ -18,7 +18,7 @@ enum class Mode : uint8_t { Char, Byte, Str, ByteStr, CStr };
 // What is wrong with a literal body, with the byte range (within the body)
 // of the offending character or escape.
 struct Problem {
-    std::string message;
+    Str message;
     size_t lo = 0;
     size_t hi = 0;
 };
@@ -28,7 +28,7 @@ struct Problem {
 // for Char/Str/CStr, raw bytes for Byte/ByteStr. Char and Byte bodies must
 // hold exactly one character. A CR LF pair counts as a newline, as rustc
 // reads sources with normalised line ends.
-std::optional<Problem> unescape(std::string_view body, Mode mode, std::string* out);
+std::optional<Problem> unescape(std::string_view body, Mode mode, Str* out);
 
 // Checks the body of a raw literal (Str, ByteStr or CStr mode): no bare CR,
 // ASCII only in byte strings, no NUL in C strings.
@@ -36,7 +36,7 @@ std::optional<Problem> check_raw(std::string_view body, Mode mode);
 
 // `c` as rustc quotes a character in messages: printable ASCII as itself,
 // anything else as Rust's char::escape_default writes it.
-std::string describe_char(char32_t c);
+Str describe_char(char32_t c);
 
 // False for the path roots rustc refuses after `r#` (`_`, self, super,
 // crate, Self), as raw identifiers and raw lifetimes alike.
@@ -44,6 +44,6 @@ bool can_be_raw(std::string_view word);
 
 // The parts joined (messages are built this way: g++ 12 misreports
 // `"literal" + std::string` chains under -Werror=restrict).
-std::string cat(std::initializer_list<std::string_view> parts);
+Str cat(std::initializer_list<std::string_view> parts);
 
 }  // namespace syntax::lit

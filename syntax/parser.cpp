@@ -22,8 +22,8 @@ bool is_keyword(std::string_view text) {
 
 namespace {
 // Built with append: g++ 12 misreads `"..." + str` under -Werror=restrict.
-std::string quoted(const char* prefix, std::string_view text) {
-    std::string out(prefix);
+Str quoted(const char* prefix, std::string_view text) {
+    Str out(prefix);
     out += '`';
     out += text;
     out += '`';
@@ -31,7 +31,7 @@ std::string quoted(const char* prefix, std::string_view text) {
 }
 }  // namespace
 
-std::string describe(const Token* t) {
+Str describe(const Token* t) {
     if (!t) return "end of input";
     switch (t->kind) {
     case TokenKind::Ident: return quoted(is_keyword(t->text) ? "keyword " : "identifier ", t->text);
@@ -136,12 +136,12 @@ Span Parser::bump_punct(std::string_view op) {
 }
 
 Result<Span> Parser::expect_punct(std::string_view op) {
-    if (!is_punct(op)) return expected(quoted("", std::string(op)));
+    if (!is_punct(op)) return expected(quoted("", Str(op)));
     return bump_punct(op);
 }
 
 Result<Span> Parser::expect_keyword(std::string_view kw) {
-    if (!is_ident(kw)) return expected(quoted("", std::string(kw)));
+    if (!is_ident(kw)) return expected(quoted("", Str(kw)));
     Span s = peek()->span;
     bump();
     return s;
@@ -204,7 +204,7 @@ Tokens Parser::since(uint32_t from) const {
 }
 
 Error Parser::expected(std::string_view what) const {
-    std::string message = "expected ";
+    Str message = "expected ";
     message += what;
     message += ", found ";
     message += describe(peek());

@@ -7,7 +7,7 @@
 // the raw token with `raw()`.
 #pragma once
 
-#include <string>
+#include "str.h"
 #include <string_view>
 
 #include "ast.h"
@@ -131,6 +131,6 @@ struct DepthScope {
 bool is_keyword(std::string_view text);
 
 // Display of the current token for "found ..." messages.
-std::string describe(const Token* t);
+Str describe(const Token* t);
 
 }  // namespace syntax

@@ -52,6 +52,6 @@ TokenStream print_keeping_fragment_groups(const Expr& e);
 
 // A fully parenthesised rendering of an expression tree as text, used to
 // check operator precedence: every compound operand is wrapped in ( ).
-std::string parenthesized(const Expr& e);
+Str parenthesized(const Expr& e);
 
 }  // namespace syntax

@@ -97,26 +97,26 @@ TokenStream print_keeping_fragment_groups(const Expr& e) {
 
 namespace {
 
-std::string text(const Tokens& t) { return to_text(t.data_begin(), t.data_end()); }
+Str text(const Tokens& t) { return to_text(t.data_begin(), t.data_end()); }
 
 // The text of `e`'s tokens before those of its operand `child`.
-std::string head(const Expr& e, const Expr& child) {
+Str head(const Expr& e, const Expr& child) {
     if (e.tokens.empty() || child.tokens.buf != e.tokens.buf || child.tokens.begin < e.tokens.begin ||
         child.tokens.begin > e.tokens.end)
         return text(e.tokens);
     return to_text(e.tokens.data_begin(), e.tokens.buf->data() + child.tokens.begin);
 }
 
-void render(const Expr& e, std::string& out);
+void render(const Expr& e, Str& out);
 
-void render_list(const Vec<Expr>& items, size_t from, std::string& out) {
+void render_list(const Vec<Expr>& items, size_t from, Str& out) {
     for (size_t i = from; i < items.size(); ++i) {
         if (i > from) out += ", ";
         render(items[i], out);
     }
 }
 
-void render(const Expr& e, std::string& out) {
+void render(const Expr& e, Str& out) {
     const auto& s = e.sub;
     switch (e.kind) {
     case ExprKind::Binary:
@@ -243,8 +243,8 @@ void render(const Expr& e, std::string& out) {
 
 }  // namespace
 
-std::string parenthesized(const Expr& e) {
-    std::string out;
+Str parenthesized(const Expr& e) {
+    Str out;
     render(e, out);
     return out;
 }

@@ -58,7 +58,7 @@ void compile(const Vec<Token>& t, size_t i, size_t end, Vec<Op>& ops) {
     }
 }
 
-const Arg* find(std::initializer_list<Arg> args, const std::string& name) {
+const Arg* find(std::initializer_list<Arg> args, const Str& name) {
     for (const Arg& a : args)
         if (a.name == name) return &a;
     return nullptr;

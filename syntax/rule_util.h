@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
+#include "str.h"
 #include <string_view>
 
 #include "grammar.h"
@@ -97,7 +97,7 @@ inline Error expected(const Parser& p, std::string_view what) {
         }
     }
     if (found.size() < 2 && !(p.at_end() && !found.empty())) return p.expected(what);
-    std::string message = "expected ";
+    Str message = "expected ";
     message += what;
     message += ", found `";
     message += found;

@@ -99,8 +99,8 @@ void TokenStream::group(Delimiter d, const TokenStream& inner, Span span) {
     close_group(h);
 }
 
-std::string quote_string(std::string_view value) {
-    std::string out;
+Str quote_string(std::string_view value) {
+    Str out;
     out.reserve(value.size() + 2);
     out += '"';
     for (char ch : value) {
@@ -126,13 +126,13 @@ std::string quote_string(std::string_view value) {
     return out;
 }
 
-std::string to_text(const Token* begin, const Token* end) {
-    std::string out;
+Str to_text(const Token* begin, const Token* end) {
+    Str out;
     append_text(out, begin, end);
     return out;
 }
 
-void append_text(std::string& out, const Token* begin, const Token* end) {
+void append_text(Str& out, const Token* begin, const Token* end) {
     static constexpr char open[] = {'(', '{', '[', 0};
     static constexpr char close[] = {')', '}', ']', 0};
     // Written through a pointer into room made first: at most each token's

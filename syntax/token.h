@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <string>
+#include "str.h"
 #include <string_view>
 
 #include "vec.h"
@@ -32,7 +32,7 @@ enum class Spacing : uint8_t { Alone, Joint };
 
 // The text of a token: up to 12 bytes inline (nearly every identifier and
 // every punctuation mark), longer texts in a heap block the text owns. It
-// keeps a token at 24 bytes, half of what a std::string member costs; the
+// keeps a token at 24 bytes, half of what a string member costs; the
 // output of a wide struct is hundreds of thousands of tokens.
 class TokenText {
 public:
@@ -41,7 +41,7 @@ public:
     TokenText() = default;
     TokenText(std::string_view s) { set(s); }
     TokenText(const char* s) : TokenText(std::string_view(s)) {}
-    TokenText(const std::string& s) : TokenText(std::string_view(s)) {}
+    TokenText(const Str& s) : TokenText(std::string_view(s)) {}
     explicit TokenText(char c) : size_(1) { bytes_[0] = c; }
     TokenText(const TokenText& o) {
         if (o.is_heap())
@@ -66,7 +66,7 @@ public:
         return *this;
     }
     TokenText& operator=(std::string_view s) { return *this = TokenText(s); }
-    TokenText& operator=(const std::string& s) { return *this = TokenText(std::string_view(s)); }
+    TokenText& operator=(const Str& s) { return *this = TokenText(std::string_view(s)); }
     TokenText& operator=(const char* s) { return *this = TokenText(std::string_view(s)); }
     ~TokenText() { release(); }
 
@@ -100,7 +100,7 @@ public:
         return h ^ (h >> 29);
     }
     operator std::string_view() const { return view(); }
-    std::string str() const { return std::string(view()); }
+    Str str() const { return Str(view()); }
     std::string_view substr(size_t pos, size_t n = std::string_view::npos) const { return view().substr(pos, n); }
     size_t find(std::string_view s, size_t pos = 0) const { return view().find(s, pos); }
     size_t find(char c, size_t pos = 0) const { return view().find(c, pos); }
@@ -114,14 +114,14 @@ public:
     friend bool operator!=(std::string_view a, const TokenText& b) { return a != b.view(); }
     friend bool operator==(const TokenText& a, const char* b) { return a.view() == b; }
     friend bool operator!=(const TokenText& a, const char* b) { return a.view() != b; }
-    friend bool operator==(const TokenText& a, const std::string& b) { return a.view() == b; }
-    friend bool operator!=(const TokenText& a, const std::string& b) { return a.view() != b; }
-    friend bool operator==(const std::string& a, const TokenText& b) { return a == b.view(); }
-    friend bool operator!=(const std::string& a, const TokenText& b) { return a != b.view(); }
+    friend bool operator==(const TokenText& a, const Str& b) { return a.view() == b; }
+    friend bool operator!=(const TokenText& a, const Str& b) { return a.view() != b; }
+    friend bool operator==(const Str& a, const TokenText& b) { return a == b.view(); }
+    friend bool operator!=(const Str& a, const TokenText& b) { return a != b.view(); }
 
-    friend std::string operator+(std::string a, const TokenText& b) { return a.append(b.data(), b.size()); }
-    friend std::string operator+(const TokenText& a, std::string_view b) { return a.str().append(b); }
-    friend std::string operator+(const char* a, const TokenText& b) { return std::string(a).append(b.data(), b.size()); }
+    friend Str operator+(Str a, const TokenText& b) { return a.append(b.data(), b.size()); }
+    friend Str operator+(const TokenText& a, std::string_view b) { return a.str().append(b); }
+    friend Str operator+(const char* a, const TokenText& b) { return Str(a).append(b.data(), b.size()); }
 
 private:
     static constexpr uint8_t kHeap = 0xFF;
@@ -213,21 +213,21 @@ struct TokenStream {
 };
 
 // Quotes and escapes `value` as a Rust string literal.
-std::string quote_string(std::string_view value);
+Str quote_string(std::string_view value);
 
 // Literal classification and values.
 enum class LitKind : uint8_t { Int, Float, Char, Byte, Str, ByteStr, CStr, Bool, Other };
 LitKind literal_kind(std::string_view text);
 // The value of a plain or raw string literal (escapes resolved, quotes and
 // suffix removed); nothing for any other literal.
-std::optional<std::string> string_literal_value(std::string_view text);
+std::optional<Str> string_literal_value(std::string_view text);
 
 // Text display of tokens, as a Rust token stream prints: trees separated by
 // one space, no space after joint punctuation.
-std::string to_text(const Token* begin, const Token* end);
+Str to_text(const Token* begin, const Token* end);
 // The same, appended to `out`.
-void append_text(std::string& out, const Token* begin, const Token* end);
-inline std::string to_text(const TokenStream& ts) { return to_text(ts.toks.data(), ts.toks.data() + ts.toks.size()); }
+void append_text(Str& out, const Token* begin, const Token* end);
+inline Str to_text(const TokenStream& ts) { return to_text(ts.toks.data(), ts.toks.data() + ts.toks.size()); }
 
 // True when `text` is a valid identifier as the host can create it
 // (a keyword, `_`-prefixed, Unicode XID, or `r#` + a non-reserved word).

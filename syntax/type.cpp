@@ -302,7 +302,7 @@ COLD Status parse_bare_bounds(Parser& p, bool plus, Span at, Type& t) {
 }
 
 COLD Error bad_plus(const Type& t, Span at) {
-    std::string text = to_text(t.tokens.data_begin(), t.tokens.data_end());
+    Str text = to_text(t.tokens.data_begin(), t.tokens.data_end());
     return Error(lit::cat({"expected a path on the left-hand side of `+`, not `", text, "`"}), at);
 }
 

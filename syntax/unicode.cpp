@@ -77,7 +77,7 @@ size_t find_invalid_utf8(std::string_view s, size_t& len) {
     return std::string_view::npos;
 }
 
-void append_utf8(std::string& out, char32_t c) {
+void append_utf8(Str& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include "str.h"
 #include <string_view>
 
 namespace syntax::unicode {
@@ -17,7 +17,7 @@ char32_t decode(std::string_view s, size_t& i);
 // receives the number of offending bytes.
 size_t find_invalid_utf8(std::string_view s, size_t& len);
 
-void append_utf8(std::string& out, char32_t c);
+void append_utf8(Str& out, char32_t c);
 
 bool is_xid_start(char32_t c);
 bool is_xid_continue(char32_t c);

@@ -124,7 +124,7 @@ FileResult check_file(const fs::path& path, const std::string& shown, bool dump)
     r.left_out = scanned.left_out.size();
     if (dump)
         for (uint32_t k : scanned.left_out)
-            r.dump += shown + ":" + std::to_string(pos_of(toks[k].span).first) + " left out: " + toks[k].text + "\n";
+            r.dump += shown + ":" + std::to_string(pos_of(toks[k].span).first) + " left out: " + toks[k].text.str() + "\n";
     for (const Candidate& c : scanned.candidates) {
         syntax::TokenStream ts;
         ts.append(toks.data() + c.begin, toks.data() + c.end);

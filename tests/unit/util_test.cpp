@@ -138,7 +138,7 @@ TEST(Util, InsertingPrintMatchesInsertEach) {
                 syntax::Vec<syntax::GenericParam> added;
                 for (size_t i = 0; i < count; ++i) {
                     syntax::GenericParam p;
-                    p.ident = syntax::Ident{"__f" + std::to_string(i), {}};
+                    p.ident = syntax::Ident{"__f" + syntax::to_str(i), {}};
                     added.push_back(p);
                 }
                 g.params.insert_each(g.lifetime_count(), std::move(added));

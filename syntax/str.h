@@ -1,0 +1,145 @@
+// A growable byte string: the part of std::string the core uses. <string>
+// alone was a tenth of each unity file's compile in every clean build, and
+// std::string's inline members are expanded at every use; here only the
+// accessors are inline. Short texts (up to 15 bytes: nearly every
+// identifier) are stored in the object itself. The text is always followed
+// by a zero byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace syntax {
+
+class Str {
+public:
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+    // Everything past the accessors is out of line (str.cpp): called from
+    // many places, none of them hot.
+    Str() noexcept { local_[0] = 0; }
+    Str(const char* s);
+    Str(const char* s, size_t n);
+    explicit Str(std::string_view s);
+    Str(size_t n, char c);
+    Str(const Str& o);
+    Str(Str&& o) noexcept;
+    Str& operator=(const Str& o);
+    Str& operator=(Str&& o) noexcept;
+    Str& operator=(std::string_view s);
+    Str& operator=(const char* s);
+    ~Str();
+
+    const char* data() const { return p_; }
+    char* data() { return p_; }
+    const char* c_str() const { return p_; }
+    size_t size() const { return n_; }
+    size_t length() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    size_t capacity() const { return is_local() ? kLocal : cap_; }
+    std::string_view view() const { return std::string_view(p_, n_); }
+    operator std::string_view() const { return view(); }
+    // To std::string, for the code around the core (the CLI, the tests),
+    // which works with it; the core itself never includes <string>.
+    template <class S, class = typename S::allocator_type,
+              class = decltype(S(static_cast<const char*>(nullptr), size_t()))>
+    operator S() const {
+        return S(p_, n_);
+    }
+
+    char& operator[](size_t i) { return p_[i]; }
+    char operator[](size_t i) const { return p_[i]; }
+    char& front() { return p_[0]; }
+    char front() const { return p_[0]; }
+    char& back() { return p_[n_ - 1]; }
+    char back() const { return p_[n_ - 1]; }
+    char* begin() { return p_; }
+    char* end() { return p_ + n_; }
+    const char* begin() const { return p_; }
+    const char* end() const { return p_ + n_; }
+
+    void clear() { p_[n_ = 0] = 0; }
+    void reserve(size_t want) {
+        if (want > capacity()) grow(want);
+    }
+    void resize(size_t n, char c = '\0');
+    void push_back(char c) {
+        if (n_ == capacity()) grow(n_ + 1);
+        p_[n_++] = c;
+        p_[n_] = 0;
+    }
+    void pop_back() { p_[--n_] = 0; }
+    // The source may lie in this string.
+    Str& assign(const char* s, size_t n);
+    Str& append(const char* s, size_t n);
+    Str& append(std::string_view s);
+    Str& append(size_t n, char c);
+    Str& operator+=(std::string_view s);
+    Str& operator+=(const char* s);
+    Str& operator+=(char c) {
+        push_back(c);
+        return *this;
+    }
+    Str& erase(size_t pos, size_t n = npos);
+
+    Str substr(size_t pos, size_t n = npos) const;
+    size_t find(std::string_view s, size_t pos = 0) const;
+    size_t find(char c, size_t pos = 0) const;
+    size_t rfind(std::string_view s, size_t pos = npos) const;
+    size_t rfind(char c, size_t pos = npos) const;
+    size_t find_first_of(std::string_view s, size_t pos = 0) const;
+    size_t find_first_not_of(std::string_view s, size_t pos = 0) const;
+    size_t find_last_of(std::string_view s, size_t pos = npos) const;
+    size_t find_last_not_of(std::string_view s, size_t pos = npos) const;
+    int compare(std::string_view s) const;
+
+    friend bool operator==(const Str& a, const Str& b) { return same(a.view(), b.view()); }
+    friend bool operator==(const Str& a, std::string_view b) { return same(a.view(), b); }
+    friend bool operator==(std::string_view a, const Str& b) { return same(a, b.view()); }
+    friend bool operator==(const Str& a, const char* b) { return same(a.view(), b); }
+    friend bool operator==(const char* a, const Str& b) { return same(a, b.view()); }
+    friend bool operator!=(const Str& a, const Str& b) { return !same(a.view(), b.view()); }
+    friend bool operator!=(const Str& a, std::string_view b) { return !same(a.view(), b); }
+    friend bool operator!=(std::string_view a, const Str& b) { return !same(a, b.view()); }
+    friend bool operator!=(const Str& a, const char* b) { return !same(a.view(), b); }
+    friend bool operator!=(const char* a, const Str& b) { return !same(a, b.view()); }
+    friend bool operator<(const Str& a, const Str& b) { return a.compare(b.view()) < 0; }
+    // Printing on a std::ostream, for those that include <ostream> (the
+    // tests' messages).
+    template <class Out, class = typename Out::traits_type>
+    friend auto operator<<(Out& out, const Str& s) -> decltype(out << std::string_view()) {
+        return out << s.view();
+    }
+
+    friend Str operator+(Str a, const Str& b) { return cat(static_cast<Str&&>(a), b.view()); }
+    friend Str operator+(Str a, std::string_view b) { return cat(static_cast<Str&&>(a), b); }
+    friend Str operator+(Str a, const char* b) { return cat(static_cast<Str&&>(a), b); }
+    friend Str operator+(Str a, char b) { return cat(static_cast<Str&&>(a), std::string_view(&b, 1)); }
+    friend Str operator+(std::string_view a, const Str& b) { return cat(Str(a), b.view()); }
+    friend Str operator+(const char* a, const Str& b) { return cat(Str(a), b.view()); }
+
+private:
+    static constexpr size_t kLocal = 15;
+    bool is_local() const { return p_ == local_; }
+    bool holds(const char* s) const;  // whether `s` points into the text
+    static bool same(std::string_view a, std::string_view b);
+    static Str cat(Str&& a, std::string_view b);
+    void grow(size_t want);  // to room for at least `want`
+    void release() noexcept;
+    // Takes `o`'s text and leaves it empty; this one holds nothing.
+    void take(Str& o) noexcept;
+
+    char* p_ = local_;
+    size_t n_ = 0;
+    union {
+        char local_[kLocal + 1];
+        size_t cap_;
+    };
+};
+
+// The decimal digits of `v`.
+Str to_str(uint64_t v);
+
+}  // namespace syntax
