@@ -37,7 +37,6 @@ fn main() {
     println!("cargo:rerun-if-env-changed=STEPFORGE_SANITIZE");
 
     let cxx = tool("CXX", "c++");
-    check_compiler(&cxx);
     let sanitize = env::var("STEPFORGE_SANITIZE").unwrap_or_default() == "1";
     // The optimisation level and exceptions are each unity file's own (see
     // `unity_files`); the user's CXXFLAGS come after them and win.
@@ -148,26 +147,26 @@ fn contains(list: &[String], item: &str) -> bool {
 /// size. A source that is not listed is estimated from its size (see
 /// `cost`); a stale entry only makes the split less even.
 const COSTS: [(&str, u64, u64); 30] = [
-    ("syntax/ast.cpp", 16, 9),
+    ("syntax/ast.cpp", 12, 9),
     ("syntax/error.cpp", 2, 1),
-    ("syntax/expr.cpp", 29, 17),
+    ("syntax/expr.cpp", 26, 17),
     ("syntax/generics.cpp", 5, 3),
-    ("syntax/item.cpp", 9, 4),
+    ("syntax/item.cpp", 7, 4),
     ("syntax/lexer.cpp", 14, 6),
     ("syntax/literal.cpp", 7, 5),
-    ("syntax/parser.cpp", 5, 3),
-    ("syntax/pat.cpp", 9, 5),
+    ("syntax/parser.cpp", 4, 3),
+    ("syntax/pat.cpp", 8, 5),
     ("syntax/path.cpp", 10, 6),
     ("syntax/print.cpp", 4, 2),
-    ("syntax/print_expr.cpp", 3, 2),
+    ("syntax/print_expr.cpp", 3, 1),
     ("syntax/quote.cpp", 4, 2),
     ("syntax/rule_util.cpp", 1, 1),
     ("syntax/str.cpp", 3, 2),
-    ("syntax/token.cpp", 5, 2),
-    ("syntax/type.cpp", 10, 6),
+    ("syntax/token.cpp", 4, 2),
+    ("syntax/type.cpp", 9, 6),
     ("syntax/unicode.cpp", 3, 2),
-    ("src/ffi.cpp", 11, 8),
-    ("src/field_info.cpp", 4, 1),
+    ("src/ffi.cpp", 9, 7),
+    ("src/field_info.cpp", 3, 1),
     ("src/field_options.cpp", 4, 2),
     ("src/gen_build.cpp", 6, 4),
     ("src/gen_builder.cpp", 6, 3),
@@ -176,14 +175,14 @@ const COSTS: [(&str, u64, u64); 30] = [
     ("src/gen_setter.cpp", 3, 2),
     ("src/lib.cpp", 2, 1),
     ("src/setter_options.cpp", 2, 1),
-    ("src/struct_info.cpp", 9, 4),
-    ("src/util.cpp", 5, 3),
+    ("src/struct_info.cpp", 8, 4),
+    ("src/util.cpp", 4, 3),
 ];
 /// Paid once per unity file: the standard and project headers.
-const UNIT_COST: u64 = 7;
+const UNIT_COST: u64 = 6;
 /// Paid once per unity file holding a `syntax` source: the templates the
 /// parser's sources share.
-const SYNTAX_UNIT_COST: u64 = 6;
+const SYNTAX_UNIT_COST: u64 = 7;
 /// Paid once per unity file holding a source of the derive (`src`, but for
 /// the C ABI's ffi.cpp, which uses the parser's templates): the templates
 /// the derive's sources share.
@@ -432,6 +431,13 @@ fn compile_all(
                 o.status,
                 String::from_utf8_lossy(&o.stderr)
             )),
+            // No other compiler can be running: they are all this one.
+            Err(e) if e.kind() == std::io::ErrorKind::NotFound => fail(&format!(
+                "no C++ compiler: `{}` was not found. Stepforge's core is C++17: install g++ (12 or newer) \
+                 or clang (14 or newer), or set CXX to such a compiler (HOST_CXX and CXX_<target>, \
+                 when set, come first).",
+                cxx[0]
+            )),
             Err(e) => failures.push_str(&format!("`{shown}` could not run: {e}\n")),
         }
         match (token, jobserver.as_mut()) {
@@ -534,19 +540,6 @@ fn archive(lib: &str, objects: &[String]) {
             "could not run the archiver `{}`: {e} (set AR to an `ar`)",
             shell_line(&ar[0], &ar[1..])
         )),
-    }
-}
-
-fn check_compiler(cxx: &[String]) {
-    let mut cmd = command(cxx);
-    cmd.arg("--version");
-    if cmd.output().is_err() {
-        fail(&format!(
-            "no C++ compiler: `{}` was not found. Stepforge's core is C++17: install g++ (12 or newer) \
-             or clang (14 or newer), or set CXX to such a compiler (HOST_CXX and CXX_<target>, \
-             when set, come first).",
-            cxx[0]
-        ));
     }
 }
 

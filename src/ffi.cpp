@@ -5,7 +5,7 @@
 // entry.cpp.
 #include "ffi.h"
 
-#include <algorithm>
+#include "../syntax/order.h"
 #include <array>
 #include <cstring>
 #include "../syntax/str.h"
@@ -319,7 +319,7 @@ Survey survey(const Vec<Token>& toks) {
         if (!t.is_group()) continue;
         ++s.groups;
         uint64_t h = token_hash(t);
-        size_t end = std::min(t.tree_end(i), toks.size());
+        size_t end = syntax::min_of(t.tree_end(i), toks.size());
         for (size_t j = i + 1; j < end; j = toks[j].tree_end(j)) h = mix(h, toks[j].is_group() ? s.hash[j] : token_hash(toks[j]));
         s.hash[i] = h;
     }
@@ -448,7 +448,7 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
         // past its enclosing group (or the stream) is cut there, as a view
         // that cuts a group does.
         const size_t frame_end = f.end;
-        auto tree_end = [&toks, frame_end](size_t j) { return std::min(toks[j].tree_end(j), frame_end); };
+        auto tree_end = [&toks, frame_end](size_t j) { return syntax::min_of(toks[j].tree_end(j), frame_end); };
         size_t run_end = f.next, joint_tail = npos;
         for (size_t j = f.next; j < frame_end;) {
             size_t e = tree_end(j);

@@ -66,7 +66,8 @@ public:
         new (this) Result(std::move(o));
         return *this;
     }
-    ~Result() {
+    // Out of line: every TRY would inline both destructors.
+    [[gnu::noinline]] ~Result() {
         if (ok_)
             value_.~T();
         else

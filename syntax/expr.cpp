@@ -6,7 +6,7 @@
 // Blocks and macro bodies stay token trees. Depth is counted once per
 // nesting level (in parse_assoc and in the prefix operators), so 256 nested
 // parentheses stay well inside the limit.
-#include <algorithm>
+#include "order.h"
 #include <cctype>
 #include "str.h"
 
@@ -105,10 +105,10 @@ Span span_at(const Parser& p, uint32_t index) {
 Status seal(Expr& e, Tokens tokens) {
     e.tokens = std::move(tokens);
     uint32_t h = path_height(e.path);
-    for (const Expr& s : e.sub) h = std::max(h, s.height);
-    for (const Type& t : e.types) h = std::max(h, t.height);
-    for (const Pat& q : e.params) h = std::max(h, q.height);
-    if (e.qself && e.qself->ty) h = std::max(h, e.qself->ty->height);
+    for (const Expr& s : e.sub) h = max_of(h, s.height);
+    for (const Type& t : e.types) h = max_of(h, t.height);
+    for (const Pat& q : e.params) h = max_of(h, q.height);
+    if (e.qself && e.qself->ty) h = max_of(h, e.qself->ty->height);
     e.height = h + 1;
     if (e.height > kMaxDepth) return too_deep(e.tokens.first_span());
     return ok();
@@ -561,7 +561,7 @@ COLD Status parse_closure_param(Parser& p, Vec<Pat>& params) {
         TRY_ASSIGN(Type ty, parse_type_at(p));
         Pat typed;
         typed.kind = PatKind::Type;
-        typed.height = std::max(pat.height, ty.height) + 1;
+        typed.height = max_of(pat.height, ty.height) + 1;
         typed.sub.push_back(std::move(pat));
         typed.ty = Box<Type>(std::move(ty));
         pat = std::move(typed);

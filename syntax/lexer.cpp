@@ -8,7 +8,7 @@
 // The first problem ends lexing with an error.
 #include "lexer.h"
 
-#include <algorithm>
+#include "order.h"
 #include <cstdio>
 
 #include "literal.h"
@@ -43,7 +43,7 @@ Str normalized(std::string_view s) {
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\r') {
-            size_t j = std::min(s.find_first_not_of('\r', i), s.size());
+            size_t j = min_of(s.find_first_not_of('\r', i), s.size());
             if (j == s.size() || s[j] != '\n') out.append(j - i, '\r');
             i = j - 1;
             continue;

@@ -1,6 +1,6 @@
 #include "parser.h"
 
-#include <algorithm>
+#include "order.h"
 #include <array>
 
 namespace syntax {
@@ -17,7 +17,9 @@ constexpr std::array<std::string_view, 52> kKeywords = {
 }  // namespace
 
 bool is_keyword(std::string_view text) {
-    return std::find(kKeywords.begin(), kKeywords.end(), text) != kKeywords.end();
+    for (std::string_view k : kKeywords)
+        if (k == text) return true;
+    return false;
 }
 
 namespace {
@@ -199,7 +201,7 @@ Tokens Parser::since(uint32_t from) const {
     Tokens t;
     t.buf = buf_;
     t.begin = from;
-    t.end = std::max(from, pos_);
+    t.end = max_of(from, pos_);
     return t;
 }
 

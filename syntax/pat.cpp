@@ -1,5 +1,5 @@
 // Patterns, following rustc's parse_pat_with_range_pat.
-#include <algorithm>
+#include "order.h"
 
 #include "grammar.h"
 #include "rule_util.h"
@@ -13,8 +13,8 @@ namespace {
 Status seal(Pat& pat, Tokens tokens) {
     pat.tokens = std::move(tokens);
     uint32_t h = path_height(pat.path);
-    for (const Pat& s : pat.sub) h = std::max(h, s.height);
-    if (pat.ty) h = std::max(h, pat.ty->height);
+    for (const Pat& s : pat.sub) h = max_of(h, s.height);
+    if (pat.ty) h = max_of(h, pat.ty->height);
     pat.height = h + 1;
     if (pat.height > kMaxDepth) return too_deep(pat.tokens.first_span());
     return ok();

@@ -1,6 +1,6 @@
 // Paths (`a::b<T>::c`, `a::<T>::c`, `<T as Trait>::X`), generic arguments
 // and `for<'a>` binders, plus the helpers the grammar files share.
-#include <algorithm>
+#include "order.h"
 
 #include "grammar.h"
 #include "rule_util.h"
@@ -15,14 +15,14 @@ uint32_t path_height(const Path& path) {
     uint32_t h = 0;
     for (const PathSegment& seg : path.segments)
         for (const auto& a : seg.angle.args.items)
-            if (a.value.ty) h = std::max(h, a.value.ty->height);
+            if (a.value.ty) h = max_of(h, a.value.ty->height);
     return h;
 }
 
 uint32_t type_height(const Type& t) {
     uint32_t h = path_height(t.path);
-    for (const Type& e : t.elems) h = std::max(h, e.height);
-    if (t.qself && t.qself->ty) h = std::max(h, t.qself->ty->height);
+    for (const Type& e : t.elems) h = max_of(h, e.height);
+    if (t.qself && t.qself->ty) h = max_of(h, t.qself->ty->height);
     return h + 1;
 }
 

@@ -2,7 +2,7 @@
 // pat.cpp. Not part of the syntax layer's interface.
 #pragma once
 
-#include <algorithm>
+#include "order.h"
 #include <array>
 #include "str.h"
 #include <string_view>
@@ -45,7 +45,7 @@ inline bool is_path_start(const Parser& p) {
 // node, as rustc does. Groups holding nothing are skipped.
 
 inline bool is_empty_group(const Vec<Token>& buf, uint32_t i, uint32_t end) {
-    uint32_t stop = std::min<uint32_t>(end, i + 1 + buf[i].len);
+    uint32_t stop = min_of<uint32_t>(end, i + 1 + buf[i].len);
     for (uint32_t k = i + 1; k < stop; ++k)
         if (!buf[k].is_group(Delimiter::None)) return false;
     return true;
@@ -59,7 +59,7 @@ inline void skip_empty_fragments(Parser& p) {
     const Vec<Token>& buf = *p.buffer();
     uint32_t i = p.pos();
     while (i < p.end() && buf[i].is_group(Delimiter::None) && is_empty_group(buf, i, p.end()))
-        i = std::min<uint32_t>(p.end(), i + 1 + buf[i].len);
+        i = min_of<uint32_t>(p.end(), i + 1 + buf[i].len);
     if (i != p.pos()) p.advance_to(parser_at(p, i));
 }
 
@@ -71,12 +71,12 @@ inline bool at_fragment(const Parser& p) {
 // A parser over the content of the fragment at the cursor.
 inline Parser fragment_content(const Parser& p) {
     const Token& g = *p.raw();
-    uint32_t end = std::min<uint32_t>(p.end(), p.pos() + 1 + g.len);
+    uint32_t end = min_of<uint32_t>(p.end(), p.pos() + 1 + g.len);
     return Parser(p.buffer(), p.pos() + 1, end, g.span, p.depth());
 }
 
 inline void skip_fragment(Parser& p) {
-    uint32_t end = std::min<uint32_t>(p.end(), p.pos() + 1 + p.raw()->len);
+    uint32_t end = min_of<uint32_t>(p.end(), p.pos() + 1 + p.raw()->len);
     p.advance_to(parser_at(p, end));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "order.h"
 #include "raise.h"
 
 namespace syntax {
@@ -142,7 +143,7 @@ void append_text(Str& out, const Token* begin, const Token* end) {
     for (const Token* t = begin; t < end; ++t) bound += t->text.size() + (t->is_group() ? 3 : 1);
     size_t at = out.size();
     // Grows geometrically when `out` collects many texts.
-    if (out.capacity() - at < bound) out.reserve(std::max(at + bound, 2 * out.capacity()));
+    if (out.capacity() - at < bound) out.reserve(max_of(at + bound, 2 * out.capacity()));
     out.resize(at + bound);
     char* w = &out[at];
     // Group ends still open, innermost last, to emit closing delimiters.

@@ -1,7 +1,5 @@
 #include "unicode.h"
 
-#include <algorithm>
-
 #include "unicode_tables.h"
 
 namespace syntax::unicode {
@@ -10,9 +8,16 @@ namespace {
 
 template <size_t N>
 bool in(const CodeRange (&table)[N], char32_t c) {
-    auto it = std::upper_bound(table, table + N, c,
-                               [](char32_t v, const CodeRange& r) { return v < r.lo; });
-    return it != table && c <= (it - 1)->hi;
+    // The first range starting past `c`; the one before it may hold `c`.
+    size_t lo = 0, hi = N;
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (c < table[mid].lo)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo > 0 && c <= table[lo - 1].hi;
 }
 
 }  // namespace

@@ -153,8 +153,10 @@ private:
         move_to(fresh, cap);
         return p_[n_++];
     }
-    // Moves the elements into `fresh` (room for `cap`) and frees the old block.
-    void move_to(T* fresh, size_t cap) {
+    // Moves the elements into `fresh` (room for `cap`) and frees the old
+    // block. Out of line, like `destroy`: inlined at each of its callers in
+    // every unity file, it was a few percent of the compile.
+    [[gnu::noinline]] void move_to(T* fresh, size_t cap) {
         static_assert(std::is_nothrow_move_constructible<T>::value, "growing moves the elements");
         if constexpr (std::is_trivially_copyable<T>::value) {
             if (n_) std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(p_), n_ * sizeof(T));
@@ -210,7 +212,9 @@ private:
             if (vec) vec->destroy();
         }
     };
-    void destroy() {
+    // Out of line: every array that goes out of scope would inline the loop
+    // over its elements.
+    [[gnu::noinline]] void destroy() {
         clear();
         ::operator delete(p_);
         p_ = nullptr, cap_ = 0;
