@@ -52,8 +52,13 @@ fn main() {
     // After the user's flags, so that these win. rustc's linker takes the
     // archive: it cannot read the intermediate code that -flto (common in
     // distributions' CXXFLAGS) puts in objects, and it links no sanitizer
-    // runtime unless STEPFORGE_SANITIZE asks for one.
+    // runtime unless STEPFORGE_SANITIZE asks for one. (Without link-time
+    // optimisation the C ABI's entry also keeps its catch: clang would see
+    // that what it calls is compiled without exceptions, and drop it.) A
+    // failed allocation unwinds through the sources compiled without
+    // exceptions: they keep their unwind tables.
     user_flags.push(String::from("-fno-lto"));
+    user_flags.push(String::from("-funwind-tables"));
     if !sanitize {
         user_flags.push(String::from("-fno-sanitize=all"));
     }
@@ -123,12 +128,13 @@ fn link_sanitizer_runtime(cxx: &[String]) {
 /// the linker keeps their copies of the templates both levels instantiate.
 const HOT_SOURCES: &str = include_str!("hot_sources.txt");
 /// The sources that throw or catch, compiled with exceptions as a small
-/// unity file of their own, first; every other one without (a sixth of the
-/// compile), and with unwind tables, so that what is thrown passes through.
+/// unity file of their own, first; every other one without (a ninth of the
+/// compile), and with unwind tables (see `main`), so that what is thrown
+/// passes through.
 const THROWING_SOURCES: &str = include_str!("throwing_sources.txt");
 const WITH_EXCEPTIONS: &str = "-O1";
-const HOT_LEVEL: &str = "-O1 -fno-exceptions -funwind-tables";
-const COLD_LEVEL: &str = "-Og -fno-exceptions -funwind-tables";
+const HOT_LEVEL: &str = "-O1 -fno-exceptions";
+const COLD_LEVEL: &str = "-Og -fno-exceptions";
 
 fn contains(list: &[String], item: &str) -> bool {
     for entry in list {

@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 CXX=${CXX:-g++}
 # As build.rs compiles every source but the throwing ones, which it puts in
 # a unit of their own.
-flags=(-std=c++17 -fPIC -DNDEBUG -pipe -fno-exceptions -funwind-tables)
+flags=(-std=c++17 -fPIC -DNDEBUG -pipe -fno-exceptions -funwind-tables -fno-lto)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 

@@ -71,10 +71,15 @@ Str Str::cat(Str&& a, std::string_view b) {
     return static_cast<Str&&>(a);
 }
 
+size_t Str::checked_sum(size_t a, size_t b) {
+    if (b > kMax - a) raise_failure("string too long");
+    return a + b;
+}
+
 void Str::grow(size_t want) {
     size_t cap = capacity();
-    if (want > static_cast<size_t>(UINT32_MAX)) raise_failure("string too long");
-    cap = 2 * cap > want ? 2 * cap : want;
+    if (want > kMax) raise_failure("string too long");
+    cap = 2 * cap > want && 2 * cap <= kMax ? 2 * cap : want;
     auto* fresh = static_cast<char*>(::operator new(cap + 1));
     std::memcpy(fresh, p_, n_ + 1);
     release();
@@ -88,7 +93,7 @@ Str& Str::assign(const char* s, size_t n) {
         std::memmove(p_, s, n);
     } else {
         if (n > capacity()) {
-            n_ = 0;
+            clear();  // nothing to keep
             grow(n);
         }
         if (n) std::memcpy(p_, s, n);
@@ -98,12 +103,13 @@ Str& Str::assign(const char* s, size_t n) {
 }
 
 Str& Str::append(const char* s, size_t n) {
-    if (n_ + n > capacity()) {
+    size_t need = checked_sum(n_, n);
+    if (need > capacity()) {
         if (holds(s)) {
             Str copy(s, n);
             return append(copy.p_, n);
         }
-        grow(n_ + n);
+        grow(need);
     }
     if (n) std::memmove(p_ + n_, s, n);
     p_[n_ += n] = 0;
@@ -111,7 +117,7 @@ Str& Str::append(const char* s, size_t n) {
 }
 
 Str& Str::append(size_t n, char c) {
-    reserve(n_ + n);
+    reserve(checked_sum(n_, n));
     std::memset(p_ + n_, c, n);
     p_[n_ += n] = 0;
     return *this;
@@ -126,6 +132,7 @@ void Str::resize(size_t n, char c) {
 }
 
 Str& Str::erase(size_t pos, size_t n) {
+    if (pos > n_) raise_failure("Str::erase: position out of range");
     if (n > n_ - pos) n = n_ - pos;
     std::memmove(p_ + pos, p_ + pos + n, n_ - pos - n + 1);
     n_ -= n;

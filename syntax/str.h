@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 namespace syntax {
@@ -25,11 +26,16 @@ public:
     explicit Str(std::string_view s);
     Str(size_t n, char c);
     Str(const Str& o);
+    // What std::string refuses or reads otherwise: no string from a null
+    // pointer, nor from a list of characters.
+    Str(std::nullptr_t) = delete;
+    Str(std::initializer_list<char>) = delete;
     Str(Str&& o) noexcept;
     Str& operator=(const Str& o);
     Str& operator=(Str&& o) noexcept;
     Str& operator=(std::string_view s);
     Str& operator=(const char* s);
+    Str& operator=(std::nullptr_t) = delete;
     ~Str();
 
     const char* data() const { return p_; }
@@ -105,6 +111,10 @@ public:
     friend bool operator!=(std::string_view a, const Str& b) { return !same(a, b.view()); }
     friend bool operator!=(const Str& a, const char* b) { return !same(a.view(), b); }
     friend bool operator!=(const char* a, const Str& b) { return !same(a, b.view()); }
+    // `s == 0` is ambiguous, `s == nullptr` deleted: no null pointer reaches
+    // strlen.
+    friend bool operator==(const Str&, std::nullptr_t) = delete;
+    friend bool operator!=(const Str&, std::nullptr_t) = delete;
     friend bool operator<(const Str& a, const Str& b) { return a.compare(b.view()) < 0; }
     // Printing on a std::ostream, for those that include <ostream> (the
     // tests' messages).
@@ -116,12 +126,22 @@ public:
     friend Str operator+(Str a, const Str& b) { return cat(static_cast<Str&&>(a), b.view()); }
     friend Str operator+(Str a, std::string_view b) { return cat(static_cast<Str&&>(a), b); }
     friend Str operator+(Str a, const char* b) { return cat(static_cast<Str&&>(a), b); }
-    friend Str operator+(Str a, char b) { return cat(static_cast<Str&&>(a), std::string_view(&b, 1)); }
+    // A template, so that only a char is appended as one: `s + 3` does not
+    // compile, as with std::string.
+    template <class C, class = decltype(static_cast<char*>(static_cast<C*>(nullptr)))>
+    friend Str operator+(Str a, C b) {
+        char c = b;
+        return cat(static_cast<Str&&>(a), std::string_view(&c, 1));
+    }
+    friend Str operator+(Str, std::nullptr_t) = delete;
     friend Str operator+(std::string_view a, const Str& b) { return cat(Str(a), b.view()); }
     friend Str operator+(const char* a, const Str& b) { return cat(Str(a), b.view()); }
 
 private:
     static constexpr size_t kLocal = 15;
+    // The longest text: 32-bit sizes, and room to double on any host.
+    static constexpr size_t kMax = static_cast<size_t>(-1) / 2 < UINT32_MAX ? static_cast<size_t>(-1) / 2 : UINT32_MAX;
+    static size_t checked_sum(size_t a, size_t b);
     bool is_local() const { return p_ == local_; }
     bool holds(const char* s) const;  // whether `s` points into the text
     static bool same(std::string_view a, std::string_view b);

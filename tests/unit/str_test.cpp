@@ -6,12 +6,30 @@
 
 #include <random>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "syntax/str.h"
 
 namespace {
 
 using syntax::Str;
+
+template <class A, class B, class = void>
+struct Addable : std::false_type {};
+template <class A, class B>
+struct Addable<A, B, std::void_t<decltype(std::declval<A>() + std::declval<B>())>> : std::true_type {};
+template <class A, class B, class = void>
+struct Comparable : std::false_type {};
+template <class A, class B>
+struct Comparable<A, B, std::void_t<decltype(std::declval<A>() == std::declval<B>())>> : std::true_type {};
+
+// What std::string refuses does not compile: a number added as one
+// character, a null pointer (strlen would read it), a list of characters.
+static_assert(Addable<Str, char>::value && !Addable<Str, int>::value && !Addable<Str, size_t>::value);
+static_assert(!Comparable<Str, int>::value && !Comparable<Str, std::nullptr_t>::value);
+static_assert(!std::is_constructible<Str, std::nullptr_t>::value && !std::is_assignable<Str&, std::nullptr_t>::value);
+static_assert(!std::is_constructible<Str, std::initializer_list<char>>::value);
 
 TEST(Str, MatchesStdStringUnderRandomOperations) {
     std::mt19937 rng(11);
@@ -69,6 +87,11 @@ TEST(Str, ComparesConcatenatesAndPrintsNumbers) {
     EXPECT_EQ(a.rfind("ab", 0), 0u);
     for (uint64_t v : {uint64_t{0}, uint64_t{7}, uint64_t{1234567890}, ~uint64_t{0}})
         EXPECT_EQ(std::string(syntax::to_str(v)), std::to_string(v));
+    // Lengths that overflow, and a position past the end, are refused.
+    EXPECT_THROW(a.append(Str::npos, 'y'), std::exception);
+    EXPECT_THROW(a.resize(Str::npos), std::exception);
+    EXPECT_THROW(a.erase(3), std::exception);
+    EXPECT_EQ(std::string(a), "ab");
 }
 
 }  // namespace
