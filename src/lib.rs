@@ -11,8 +11,9 @@ extern crate proc_macro;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::ffi::c_void;
-use std::fmt::Write;
+use std::fmt::{Display, Write};
 use std::panic::{catch_unwind, AssertUnwindSafe};
+use std::str::FromStr;
 
 /// Derives a builder for a struct with named fields.
 ///
@@ -40,28 +41,38 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 #[proc_macro_derive(Stepforge, attributes(builder))]
 pub fn derive_stepforge(input: TokenStream) -> TokenStream {
     match catch_unwind(AssertUnwindSafe(|| expand(input))) {
-        Ok(Ok(output)) => output,
-        Ok(Err(message)) => internal_error(&message),
+        Ok(output) => output,
         Err(panic) => {
-            let message = panic
-                .downcast_ref::<&str>()
-                .copied()
-                .or(panic.downcast_ref::<String>().map(String::as_str));
-            internal_error(message.unwrap_or("panic in the host"))
+            let message = if let Some(message) = panic.downcast_ref::<&str>() {
+                message
+            } else if let Some(message) = panic.downcast_ref::<String>() {
+                message.as_str()
+            } else {
+                "panic in the host"
+            };
+            internal_error(message)
         }
     }
 }
 
-fn expand(input: TokenStream) -> Result<TokenStream, String> {
-    let input = Input::flatten(input)?;
+fn expand(input: TokenStream) -> TokenStream {
+    let input = match Input::flatten(input) {
+        Ok(input) => input,
+        Err(message) => return internal_error(&message),
+    };
     // SAFETY: the records and the texts they point to live in `input`,
     // which outlives the call; the core keeps no pointer into them.
     let output = Output(unsafe { stepforge_derive(input.records.as_ptr(), input.records.len()) });
-    input.rebuild(output.records())
+    match input.rebuild(output.records()) {
+        Ok(stream) => stream,
+        Err(message) => internal_error(&message),
+    }
 }
 
+// No derives on these: each derived impl would be compiled into this crate,
+// which every user builds (see `internal_error` for the rest of this file's
+// habits).
 #[repr(C)]
-#[derive(Clone, Copy)]
 struct SfToken {
     kind: u8,
     flag: u8,
@@ -85,7 +96,6 @@ const DELIMITERS: [Delimiter; 4] = [
 ];
 
 #[repr(C)]
-#[derive(Clone, Copy)]
 struct SfOutput {
     tokens: *const SfToken,
     count: usize,
@@ -113,27 +123,25 @@ impl Output {
 
 impl Drop for Output {
     fn drop(&mut self) {
+        let output = SfOutput {
+            tokens: self.0.tokens,
+            count: self.0.count,
+            owner: self.0.owner,
+        };
         // SAFETY: called once, on what stepforge_derive returned.
-        unsafe { stepforge_free(self.0) }
+        unsafe { stepforge_free(output) }
     }
 }
 
-/// What rustc's tokens leave behind for rebuilding the output: per input
-/// record its span, or the token itself where reusing it beats rebuilding
-/// (literals keep their exact form, `$crate` cannot be rebuilt).
-enum Kept {
-    Span,
-    Ident(Ident),
-    Literal(Literal),
-}
-
-#[derive(Default)]
+/// What rustc's tokens leave behind for rebuilding the output, per input
+/// record: its span, and the token itself, which the output reuses where
+/// that beats rebuilding it (literals keep their exact form, `$crate`
+/// cannot be rebuilt).
 struct Input {
     records: Vec<SfToken>,
-    kept: Vec<Kept>,
+    trees: Vec<TokenTree>,
     spans: Vec<Span>,
     text: String,
-    starts: Vec<usize>,
 }
 
 /// A group being rebuilt. Its trees are the end of `Trees::trees` from
@@ -145,8 +153,8 @@ struct Open {
     span: Option<Span>,
     trees: usize,
     pieces: usize,
-    /// Its place in `Rebuilt::kept` if an SF_REPEAT names it.
-    slot: Option<usize>,
+    /// Its place in `shared` if an SF_REPEAT may name it, else usize::MAX.
+    slot: usize,
 }
 
 /// The trees of all open groups, innermost last, in two shared vectors.
@@ -159,82 +167,150 @@ impl Trees {
     /// Makes a stream of the trees and pieces from the given starts on.
     fn take(&mut self, trees: usize, pieces: usize) -> TokenStream {
         if self.pieces.len() == pieces {
-            return self.trees.drain(trees..).collect();
+            return stream_of(&mut self.trees, trees);
         }
         self.flush(trees);
-        self.pieces.drain(pieces..).collect()
+        stream_of(&mut self.pieces, pieces)
     }
 
     /// Moves the trees from `trees` on into one piece.
     fn flush(&mut self, trees: usize) {
         if self.trees.len() > trees {
-            let stream: TokenStream = self.trees.drain(trees..).collect();
+            let stream = stream_of(&mut self.trees, trees);
             self.pieces.push(stream);
         }
     }
 }
 
+/// The trees or streams of `items` from `start` on, moved into one stream;
+/// `items` keeps those before. (`drain` would compile in its range checks
+/// and its moving of a tail, which is never there.)
+fn stream_of<T>(items: &mut Vec<T>, start: usize) -> TokenStream
+where
+    TokenStream: FromIterator<T>,
+{
+    let len = items.len();
+    if start >= len {
+        return TokenStream::new();
+    }
+    // SAFETY: the items from `start` on are moved out by `Tail` and no
+    // longer counted by `items`, which does not change until they are.
+    unsafe {
+        items.set_len(start);
+        let next = items.as_ptr().add(start);
+        TokenStream::from_iter(Tail { next, left: len - start })
+    }
+}
+
+/// Moves out the `left` items from `next` on, which nothing else owns.
+struct Tail<T> {
+    next: *const T,
+    left: usize,
+}
+
+impl<T> Iterator for Tail<T> {
+    type Item = T;
+
+    fn next(&mut self) -> Option<T> {
+        if self.left == 0 {
+            return None;
+        }
+        self.left -= 1;
+        // SAFETY: see `stream_of`; each item is read once.
+        unsafe {
+            let item = std::ptr::read(self.next);
+            self.next = self.next.add(1);
+            Some(item)
+        }
+    }
+
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        (self.left, Some(self.left))
+    }
+}
+
 impl Input {
     fn flatten(stream: TokenStream) -> Result<Input, String> {
-        let mut input = Input::default();
-        // Open groups: the rest of their trees and the index of their header.
-        let mut stack = vec![(stream.into_iter(), usize::MAX)];
-        while let Some((trees, header)) = stack.last_mut() {
+        let mut input = Input {
+            records: Vec::new(),
+            trees: Vec::with_capacity(64),
+            spans: Vec::new(),
+            text: String::new(),
+        };
+        // The innermost open group: the rest of its trees and the index of
+        // its header (usize::MAX at the top level); the others, suspended.
+        let mut trees = stream.into_iter();
+        let mut header = usize::MAX;
+        let mut outer = Vec::new();
+        loop {
             let Some(tree) = trees.next() else {
-                let header = *header;
-                stack.pop();
-                if header != usize::MAX {
-                    input.records[header].len = (input.records.len() - header - 1) as u32;
+                if header == usize::MAX {
+                    break;
+                }
+                let records: &mut [SfToken] = &mut input.records;
+                records[header].len = (records.len() - header - 1) as u32;
+                match outer.pop() {
+                    Some((rest, its_header)) => {
+                        trees = rest;
+                        header = its_header;
+                    }
+                    None => break,
                 }
                 continue;
             };
             if input.records.len() >= u32::MAX as usize {
-                return Err("input has too many tokens".into());
+                return Err(String::from("input has too many tokens"));
             }
             let start = input.text.len();
-            let (kind, flag, span, kept) = match tree {
+            let (kind, flag, span) = match &tree {
                 TokenTree::Ident(ident) => {
-                    let _ = write!(input.text, "{ident}");
-                    (IDENT, 0, ident.span(), Kept::Ident(ident))
+                    push_shown(&mut input.text, ident);
+                    (IDENT, 0, ident.span())
                 }
                 TokenTree::Punct(punct) => {
                     input.text.push(punct.as_char());
-                    (
-                        PUNCT,
-                        (punct.spacing() == Spacing::Joint) as u8,
-                        punct.span(),
-                        Kept::Span,
-                    )
+                    let joint = matches!(punct.spacing(), Spacing::Joint);
+                    (PUNCT, joint as u8, punct.span())
                 }
                 TokenTree::Literal(literal) => {
-                    let _ = write!(input.text, "{literal}");
-                    (LITERAL, 0, literal.span(), Kept::Literal(literal))
+                    push_shown(&mut input.text, literal);
+                    (LITERAL, 0, literal.span())
                 }
                 TokenTree::Group(group) => {
-                    let flag = DELIMITERS
-                        .iter()
-                        .position(|d| *d == group.delimiter())
-                        .unwrap_or(3) as u8;
-                    stack.push((group.stream().into_iter(), input.records.len()));
-                    (GROUP, flag, group.span(), Kept::Span)
+                    let flag = match group.delimiter() {
+                        Delimiter::Parenthesis => 0,
+                        Delimiter::Brace => 1,
+                        Delimiter::Bracket => 2,
+                        Delimiter::None => 3,
+                    };
+                    let inner = group.stream().into_iter();
+                    outer.push((trees, header));
+                    trees = inner;
+                    header = input.records.len();
+                    (GROUP, flag, group.span())
                 }
             };
-            let text_len = input.text.len() - start;
             input.records.push(SfToken {
                 kind,
                 flag,
                 span: input.records.len() as u32 + 1,
                 len: 0,
                 text: std::ptr::null(),
-                text_len,
+                text_len: input.text.len() - start,
             });
-            input.kept.push(kept);
+            input.trees.push(tree);
             input.spans.push(span);
-            input.starts.push(start);
         }
-        for (record, start) in input.records.iter_mut().zip(&input.starts) {
+        // Each record's text follows the one before it.
+        let base = input.text.as_ptr();
+        let records: &mut [SfToken] = &mut input.records;
+        let mut start = 0;
+        let mut k = 0;
+        while k < records.len() {
             // SAFETY: `start` is within `text`, which no longer changes.
-            record.text = unsafe { input.text.as_ptr().add(*start) };
+            records[k].text = unsafe { base.add(start) };
+            start += records[k].text_len;
+            k += 1;
         }
         Ok(input)
     }
@@ -246,13 +322,13 @@ impl Input {
     /// would be a real call per token.
     fn rebuild(&self, records: &[SfToken]) -> Result<TokenStream, String> {
         let spans: &[Span] = &self.spans;
-        let kept: &[Kept] = &self.kept;
+        let kept: &[TokenTree] = &self.trees;
         let mut out = Trees {
             trees: Vec::with_capacity(256),
             pieces: Vec::new(),
         };
-        // The groups an SF_REPEAT may name, once built.
-        let mut shared: Vec<Option<Group>> = Vec::new();
+        // The groups an SF_REPEAT may name, each a placeholder until built.
+        let mut shared: Vec<TokenTree> = Vec::with_capacity(8);
         let mut stack: Vec<Open> = Vec::with_capacity(32);
         let count = records.len();
         let mut end = count; // of the innermost open group
@@ -264,8 +340,9 @@ impl Input {
                 if let Some(span) = open.span {
                     group.set_span(span);
                 }
-                if let Some(slot) = open.slot {
-                    shared[slot] = Some(group.clone());
+                if open.slot != usize::MAX {
+                    let shared: &mut [TokenTree] = &mut shared;
+                    shared[open.slot] = TokenTree::Group(group.clone());
                 }
                 out.trees.push(TokenTree::Group(group));
                 end = match stack.last() {
@@ -279,7 +356,10 @@ impl Input {
             let r = &records[i];
             let id = r.span as usize;
             if id > spans.len() {
-                return Err(format!("output token {i}: span id {id} out of range"));
+                let mut what = String::from("span id ");
+                push_decimal(&mut what, id);
+                what.push_str(" out of range");
+                return Err(token_error(i, &what));
             }
             // None: the call site, which new tokens have already.
             let span = if id == 0 { None } else { Some(spans[id - 1]) };
@@ -287,17 +367,17 @@ impl Input {
                 (IDENT, 1) | (LITERAL, 1) => match (id, r.kind) {
                     (0, _) => None,
                     (_, IDENT) => match &kept[id - 1] {
-                        Kept::Ident(ident) => Some(TokenTree::Ident(ident.clone())),
+                        TokenTree::Ident(ident) => Some(TokenTree::Ident(ident.clone())),
                         _ => None,
                     },
                     _ => match &kept[id - 1] {
-                        Kept::Literal(literal) => Some(TokenTree::Literal(literal.clone())),
+                        TokenTree::Literal(literal) => Some(TokenTree::Literal(literal.clone())),
                         _ => None,
                     },
                 },
                 (IDENT, 0) => match output_text(r) {
                     Some(text) => new_ident(text, span),
-                    None => return Err(format!("output token {i}: text is not UTF-8")),
+                    None => return Err(token_error(i, "text is not UTF-8")),
                 },
                 (PUNCT, 0 | 1) => match punct_char(record_bytes(r)) {
                     Some(c) => {
@@ -316,20 +396,20 @@ impl Input {
                 },
                 (LITERAL, 0) => match output_text(r) {
                     Some(text) => new_literal(text, span),
-                    None => return Err(format!("output token {i}: text is not UTF-8")),
+                    None => return Err(token_error(i, "text is not UTF-8")),
                 },
                 (GROUP, 0..=7) => {
                     let group_end = i + 1 + r.len as usize;
                     if group_end > end {
-                        return Err(format!(
-                            "output token {i}: group length past its enclosing group"
-                        ));
+                        let what = "group length past its enclosing group";
+                        return Err(token_error(i, what));
                     }
                     let slot = if r.flag & 4 != 0 {
-                        shared.push(None);
-                        Some(shared.len() - 1)
+                        // Any tree but a group: a repeat of it is refused.
+                        shared.push(TokenTree::Punct(Punct::new('#', Spacing::Alone)));
+                        shared.len() - 1
                     } else {
-                        None
+                        usize::MAX
                     };
                     stack.push(Open {
                         end: group_end,
@@ -345,12 +425,12 @@ impl Input {
                 }
                 (TEXT, 0) => {
                     let Some(text) = output_text(r) else {
-                        return Err(format!("output token {i}: text is not UTF-8"));
+                        return Err(token_error(i, "text is not UTF-8"));
                     };
                     // The core prints these with its own lexer's rules, so
                     // they always lex; an error here is the core's fault.
-                    let Ok(stream) = text.parse::<TokenStream>() else {
-                        return Err(format!("output token {i}: text does not lex"));
+                    let Ok(stream) = TokenStream::from_str(text) else {
+                        return Err(token_error(i, "text does not lex"));
                     };
                     let trees = match stack.last() {
                         Some(open) => open.trees,
@@ -361,17 +441,22 @@ impl Input {
                     i += 1;
                     continue;
                 }
-                (REPEAT, 0) => match shared.get(r.len as usize) {
-                    Some(Some(group)) => Some(TokenTree::Group(group.clone())),
-                    _ => return Err(format!("output token {i}: repeat of no finished group")),
+                (REPEAT, 0) if (r.len as usize) < shared.len() => match &(*shared)[r.len as usize] {
+                    TokenTree::Group(group) => Some(TokenTree::Group(group.clone())),
+                    _ => return Err(token_error(i, "repeat of no finished group")),
                 },
+                (REPEAT, 0) => return Err(token_error(i, "repeat of no finished group")),
                 (kind, flag) => {
-                    return Err(format!("output token {i}: kind {kind} with flag {flag}"))
+                    let mut what = String::from("kind ");
+                    push_decimal(&mut what, kind as usize);
+                    what.push_str(" with flag ");
+                    push_decimal(&mut what, flag as usize);
+                    return Err(token_error(i, &what));
                 }
             };
             match tree {
                 Some(tree) => out.trees.push(tree),
-                None => return Err(format!("output token {i}: invalid token")),
+                None => return Err(token_error(i, "invalid token")),
             }
             i += 1;
         }
@@ -379,16 +464,50 @@ impl Input {
     }
 }
 
+/// Appends what rustc shows for an identifier or a literal: its exact text.
+/// One `dyn` argument for both keeps one copy of the formatting code.
+fn push_shown(text: &mut String, token: &dyn Display) {
+    let _ = write!(text, "{token}");
+}
+
+/// `output token <i>: <what>`, the message of every check on the core's
+/// records. Built by hand: each `format!` is compiled in anew.
+fn token_error(i: usize, what: &str) -> String {
+    let mut message = String::from("output token ");
+    push_decimal(&mut message, i);
+    message.push_str(": ");
+    message.push_str(what);
+    message
+}
+
+fn push_decimal(text: &mut String, n: usize) {
+    let mut digits = [0u8; 20];
+    let mut k = digits.len();
+    let mut n = n;
+    loop {
+        k -= 1;
+        digits[k] = b'0' + (n % 10) as u8;
+        n /= 10;
+        if n == 0 {
+            break;
+        }
+    }
+    while k < digits.len() {
+        text.push(digits[k] as char);
+        k += 1;
+    }
+}
+
 /// An identifier (`r#` for raw), given a span unless at the call site; None
 /// where `Ident::new` would panic.
 fn new_ident(text: &str, span: Option<Span>) -> Option<TokenTree> {
-    let bytes = text.as_bytes();
     let span = match span {
         Some(span) => span,
         None => Span::call_site(),
     };
-    if bytes.len() >= 2 && bytes[0] == b'r' && bytes[1] == b'#' {
-        let name = &text[2..];
+    if let [b'r', b'#', name @ ..] = text.as_bytes() {
+        // SAFETY: what follows the ASCII `r#` of a str is a str.
+        let name = unsafe { std::str::from_utf8_unchecked(name) };
         if can_be_raw(name) {
             return Some(TokenTree::Ident(Ident::new_raw(name, span)));
         }
@@ -405,7 +524,9 @@ fn new_literal(text: &str, span: Option<Span>) -> Option<TokenTree> {
     if !literal_shaped(text) {
         return None;
     }
-    let mut literal = text.parse::<Literal>().ok()?;
+    let Ok(mut literal) = Literal::from_str(text) else {
+        return None;
+    };
     if let Some(span) = span {
         literal.set_span(span);
     }
@@ -422,46 +543,54 @@ fn record_bytes(r: &SfToken) -> &[u8] {
 }
 
 fn output_text(r: &SfToken) -> Option<&str> {
-    std::str::from_utf8(record_bytes(r)).ok()
+    match std::str::from_utf8(record_bytes(r)) {
+        Ok(text) => Some(text),
+        Err(_) => None,
+    }
 }
 
 /// Whether `text` looks like one literal token: a number, or a quoted
 /// literal that is closed. Parsing text that does not lex makes rustc
 /// report its own error before failing, so such text must not get there.
-/// (Byte loops rather than string searches: this crate is compiled in every
-/// clean build, and each searcher would be compiled into it.)
+/// (Byte loops and slice patterns rather than string searches, comparisons
+/// or iterators: this crate is compiled in every clean build, and each of
+/// those would be compiled into it.)
 fn literal_shaped(text: &str) -> bool {
     let mut bytes = text.as_bytes();
     if let [b'-', rest @ ..] = bytes {
         bytes = rest;
     }
-    let Some(&first) = bytes.first() else {
+    let n = bytes.len();
+    if n == 0 {
         return false;
-    };
-    if first.is_ascii_digit() {
-        for &c in bytes {
-            if !(c.is_ascii_alphanumeric() || c >= 0x80 || matches!(c, b'_' | b'.' | b'+' | b'-')) {
+    }
+    if matches!(bytes[0], b'0'..=b'9') {
+        let mut k = 0;
+        while k < n {
+            let c = bytes[k];
+            if !(is_word_byte(c) || matches!(c, b'.' | b'+' | b'-')) {
                 return false;
             }
+            k += 1;
         }
         return true;
     }
     let mut open = 0;
-    while open < bytes.len() && bytes[open] != b'"' && bytes[open] != b'\'' {
+    while open < n && bytes[open] != b'"' && bytes[open] != b'\'' {
         open += 1;
     }
-    if open == bytes.len() {
+    if open == n {
         return false;
     }
     let (prefix, body) = bytes.split_at(open);
-    if matches!(prefix, b"" | b"b" | b"c") {
+    if let [] | [b'b'] | [b'c'] = prefix {
         let quote = body[0];
         let mut i = 1;
         while i < body.len() {
             if body[i] == b'\\' {
                 i += 1;
             } else if body[i] == quote {
-                return suffix_shaped(&body[i + 1..]);
+                return suffix_shaped(body, i + 1);
             }
             i += 1;
         }
@@ -472,40 +601,57 @@ fn literal_shaped(text: &str) -> bool {
         [b'r', rest @ ..] | [b'b' | b'c', b'r', rest @ ..] => rest,
         _ => return false,
     };
-    if body[0] != b'"' || hashes.iter().any(|c| *c != b'#') {
+    if body[0] != b'"' {
         return false;
     }
     let n = hashes.len();
+    let mut k = 0;
+    while k < n {
+        if hashes[k] != b'#' {
+            return false;
+        }
+        k += 1;
+    }
     let mut i = 1;
     while i + n < body.len() {
-        if body[i] == b'"' && body[i + 1..i + 1 + n] == *hashes {
-            return suffix_shaped(&body[i + 1 + n..]);
+        if body[i] == b'"' {
+            let mut closing = 0;
+            while closing < n && body[i + 1 + closing] == b'#' {
+                closing += 1;
+            }
+            if closing == n {
+                return suffix_shaped(body, i + 1 + n);
+            }
         }
         i += 1;
     }
     false
 }
 
-/// A literal's suffix: an identifier's characters, or nothing. Beyond ASCII
-/// the core has checked them against Unicode's identifier rules, as it has
-/// every literal it returns.
-fn suffix_shaped(bytes: &[u8]) -> bool {
-    for &c in bytes {
-        if !(c.is_ascii_alphanumeric() || c == b'_' || c >= 0x80) {
+/// A literal's suffix, `bytes` from `from` on: an identifier's characters,
+/// or nothing. Beyond ASCII the core has checked them against Unicode's
+/// identifier rules, as it has every literal it returns.
+fn suffix_shaped(bytes: &[u8], from: usize) -> bool {
+    let mut k = from;
+    while k < bytes.len() {
+        if !is_word_byte(bytes[k]) {
             return false;
         }
+        k += 1;
     }
     true
 }
 
+/// An ASCII letter, digit or `_`, or a byte of a non-ASCII character.
+fn is_word_byte(c: u8) -> bool {
+    matches!(c, b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_' | 0x80..=0xff)
+}
+
 /// `Punct::new` panics on any other character.
 fn punct_char(text: &[u8]) -> Option<char> {
-    if text.len() != 1 {
-        return None;
-    }
-    match text[0] {
-        c @ (b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/' | b'%' | b'^' | b'&'
-        | b'|' | b'@' | b'.' | b',' | b';' | b':' | b'#' | b'$' | b'?' | b'\'') => Some(c as char),
+    match text {
+        [c @ (b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/' | b'%' | b'^' | b'&'
+        | b'|' | b'@' | b'.' | b',' | b';' | b':' | b'#' | b'$' | b'?' | b'\'')] => Some(*c as char),
         _ => None,
     }
 }
@@ -515,17 +661,12 @@ fn punct_char(text: &[u8]) -> Option<char> {
 /// (src/ffi.cpp), and the panic guard covers the rest.
 fn is_ident(text: &str) -> bool {
     let bytes = text.as_bytes();
-    if bytes.is_empty() {
+    if bytes.is_empty() || matches!(bytes[0], b'0'..=b'9') {
         return false;
     }
-    let first = bytes[0];
-    if !(first == b'_' || first.is_ascii_alphabetic() || first >= 0x80) {
-        return false;
-    }
-    let mut k = 1;
+    let mut k = 0;
     while k < bytes.len() {
-        let c = bytes[k];
-        if !(c == b'_' || c.is_ascii_alphanumeric() || c >= 0x80) {
+        if !is_word_byte(bytes[k]) {
             return false;
         }
         k += 1;
@@ -535,18 +676,30 @@ fn is_ident(text: &str) -> bool {
 
 /// Whether `Ident::new_raw` accepts `name` (it panics otherwise).
 fn can_be_raw(name: &str) -> bool {
-    is_ident(name) && !matches!(name, "_" | "crate" | "self" | "super" | "Self")
+    // Slice patterns: string patterns would compile in a comparison.
+    let reserved = matches!(
+        name.as_bytes(),
+        [b'_']
+            | [b'c', b'r', b'a', b't', b'e']
+            | [b's', b'e', b'l', b'f']
+            | [b's', b'u', b'p', b'e', b'r']
+            | [b'S', b'e', b'l', b'f']
+    );
+    is_ident(name) && !reserved
 }
 
 /// `compile_error! { "internal error in Stepforge: <message>" }` at the call site.
 fn internal_error(message: &str) -> TokenStream {
-    let text = Literal::string(&format!("internal error in Stepforge: {message}"));
-    let tokens: [TokenTree; 3] = [
-        Ident::new("compile_error", Span::call_site()).into(),
-        Punct::new('!', Spacing::Alone).into(),
-        Group::new(Delimiter::Brace, TokenTree::from(text).into()).into(),
-    ];
-    tokens.into_iter().collect()
+    let mut text = String::from("internal error in Stepforge: ");
+    text.push_str(message);
+    let text = TokenStream::from(TokenTree::Literal(Literal::string(&text)));
+    // Collected as the rebuild collects its trees, which compiles in no
+    // other way of collecting.
+    let mut trees = Vec::with_capacity(3);
+    trees.push(TokenTree::Ident(Ident::new("compile_error", Span::call_site())));
+    trees.push(TokenTree::Punct(Punct::new('!', Spacing::Alone)));
+    trees.push(TokenTree::Group(Group::new(Delimiter::Brace, text)));
+    stream_of(&mut trees, 0)
 }
 
 #[cfg(test)]
