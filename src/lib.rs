@@ -10,6 +10,7 @@
 extern crate proc_macro;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::any::Any;
 use std::ffi::c_void;
 use std::fmt::{Display, Write};
 use std::panic::{catch_unwind, AssertUnwindSafe};
@@ -43,10 +44,11 @@ pub fn derive_stepforge(input: TokenStream) -> TokenStream {
     match catch_unwind(AssertUnwindSafe(|| expand(input))) {
         Ok(output) => output,
         Err(panic) => {
+            let panic: &dyn Any = &*panic;
             let message = if let Some(message) = panic.downcast_ref::<&str>() {
                 message
             } else if let Some(message) = panic.downcast_ref::<String>() {
-                message.as_str()
+                message
             } else {
                 "panic in the host"
             };
@@ -112,7 +114,8 @@ struct Output(SfOutput);
 
 impl Output {
     fn records(&self) -> &[SfToken] {
-        if self.0.count == 0 || self.0.tokens.is_null() {
+        // (Address comparisons as casts: `is_null` would be compiled in.)
+        if self.0.count == 0 || self.0.tokens as usize == 0 {
             return &[];
         }
         // SAFETY: the core hands out `count` records that stay valid until
@@ -329,13 +332,24 @@ impl Input {
         };
         // The groups an SF_REPEAT may name, each a placeholder until built.
         let mut shared: Vec<TokenTree> = Vec::with_capacity(8);
-        let mut stack: Vec<Open> = Vec::with_capacity(32);
+        // The innermost open group, the top level if none; the others, outer
+        // ones first.
         let count = records.len();
-        let mut end = count; // of the innermost open group
+        let mut current = Open {
+            end: count,
+            delimiter: Delimiter::None,
+            span: None,
+            trees: 0,
+            pieces: 0,
+            slot: usize::MAX,
+        };
+        let mut outer: Vec<Open> = Vec::with_capacity(32);
         let mut i = 0;
         loop {
-            while end == i {
-                let Some(open) = stack.pop() else { break };
+            while current.end == i {
+                let Some(around) = outer.pop() else { break };
+                let open = current;
+                current = around;
                 let mut group = Group::new(open.delimiter, out.take(open.trees, open.pieces));
                 if let Some(span) = open.span {
                     group.set_span(span);
@@ -345,10 +359,6 @@ impl Input {
                     shared[open.slot] = TokenTree::Group(group.clone());
                 }
                 out.trees.push(TokenTree::Group(group));
-                end = match stack.last() {
-                    Some(outer) => outer.end,
-                    None => count,
-                };
             }
             if i == count {
                 break;
@@ -400,7 +410,7 @@ impl Input {
                 },
                 (GROUP, 0..=7) => {
                     let group_end = i + 1 + r.len as usize;
-                    if group_end > end {
+                    if group_end > current.end {
                         let what = "group length past its enclosing group";
                         return Err(token_error(i, what));
                     }
@@ -411,15 +421,16 @@ impl Input {
                     } else {
                         usize::MAX
                     };
-                    stack.push(Open {
+                    let inner = Open {
                         end: group_end,
                         delimiter: DELIMITERS[(r.flag & 3) as usize],
                         span,
                         trees: out.trees.len(),
                         pieces: out.pieces.len(),
                         slot,
-                    });
-                    end = group_end;
+                    };
+                    outer.push(current);
+                    current = inner;
                     i += 1;
                     continue;
                 }
@@ -432,11 +443,7 @@ impl Input {
                     let Ok(stream) = TokenStream::from_str(text) else {
                         return Err(token_error(i, "text does not lex"));
                     };
-                    let trees = match stack.last() {
-                        Some(open) => open.trees,
-                        None => 0,
-                    };
-                    out.flush(trees);
+                    out.flush(current.trees);
                     out.pieces.push(stream);
                     i += 1;
                     continue;
@@ -534,7 +541,7 @@ fn new_literal(text: &str, span: Option<Span>) -> Option<TokenTree> {
 }
 
 fn record_bytes(r: &SfToken) -> &[u8] {
-    if r.text_len == 0 || r.text.is_null() {
+    if r.text_len == 0 || r.text as usize == 0 {
         return &[];
     }
     // SAFETY: the core's texts are (pointer, length) pairs valid until
@@ -565,7 +572,7 @@ fn literal_shaped(text: &str) -> bool {
         return false;
     }
     if matches!(bytes[0], b'0'..=b'9') {
-        let mut k = 0;
+        let mut k = 1;
         while k < n {
             let c = bytes[k];
             if !(is_word_byte(c) || matches!(c, b'.' | b'+' | b'-')) {
@@ -582,45 +589,49 @@ fn literal_shaped(text: &str) -> bool {
     if open == n {
         return false;
     }
-    let (prefix, body) = bytes.split_at(open);
-    if let [] | [b'b'] | [b'c'] = prefix {
-        let quote = body[0];
-        let mut i = 1;
-        while i < body.len() {
-            if body[i] == b'\\' {
+    // Raw: `r`, `br` or `cr`, then hashes, closed by a quote and as many.
+    let hashes_from = match bytes {
+        [b'r', ..] => 1,
+        [b'b' | b'c', b'r', ..] => 2,
+        _ => 0,
+    };
+    if hashes_from == 0 {
+        // Not raw: no prefix, or `b` or `c`.
+        if open > 1 || (open == 1 && !matches!(bytes[0], b'b' | b'c')) {
+            return false;
+        }
+        let quote = bytes[open];
+        let mut i = open + 1;
+        while i < n {
+            if bytes[i] == b'\\' {
                 i += 1;
-            } else if body[i] == quote {
-                return suffix_shaped(body, i + 1);
+            } else if bytes[i] == quote {
+                return suffix_shaped(bytes, i + 1);
             }
             i += 1;
         }
         return false;
     }
-    // Raw: `r`, `br` or `cr`, then hashes, closed by a quote and as many.
-    let hashes = match prefix {
-        [b'r', rest @ ..] | [b'b' | b'c', b'r', rest @ ..] => rest,
-        _ => return false,
-    };
-    if body[0] != b'"' {
-        return false;
-    }
-    let n = hashes.len();
-    let mut k = 0;
-    while k < n {
-        if hashes[k] != b'#' {
+    let hashes = open - hashes_from;
+    let mut k = hashes_from;
+    while k < open {
+        if bytes[k] != b'#' {
             return false;
         }
         k += 1;
     }
-    let mut i = 1;
-    while i + n < body.len() {
-        if body[i] == b'"' {
+    if bytes[open] != b'"' {
+        return false;
+    }
+    let mut i = open + 1;
+    while i + hashes < n {
+        if bytes[i] == b'"' {
             let mut closing = 0;
-            while closing < n && body[i + 1 + closing] == b'#' {
+            while closing < hashes && bytes[i + 1 + closing] == b'#' {
                 closing += 1;
             }
-            if closing == n {
-                return suffix_shaped(body, i + 1 + n);
+            if closing == hashes {
+                return suffix_shaped(bytes, i + 1 + hashes);
             }
         }
         i += 1;
@@ -661,7 +672,7 @@ fn punct_char(text: &[u8]) -> Option<char> {
 /// (src/ffi.cpp), and the panic guard covers the rest.
 fn is_ident(text: &str) -> bool {
     let bytes = text.as_bytes();
-    if bytes.is_empty() || matches!(bytes[0], b'0'..=b'9') {
+    if bytes.len() == 0 || matches!(bytes[0], b'0'..=b'9') {
         return false;
     }
     let mut k = 0;
