@@ -345,7 +345,8 @@ impl Input {
         };
         let mut outer: Vec<Open> = Vec::with_capacity(32);
         let mut i = 0;
-        loop {
+        // What is wrong with record `i`, if anything is.
+        let fault = 'records: loop {
             while current.end == i {
                 let Some(around) = outer.pop() else { break };
                 let open = current;
@@ -361,7 +362,7 @@ impl Input {
                 out.trees.push(TokenTree::Group(group));
             }
             if i == count {
-                break;
+                return Ok(out.take(0, 0));
             }
             let r = &records[i];
             let id = r.span as usize;
@@ -373,6 +374,13 @@ impl Input {
             }
             // None: the call site, which new tokens have already.
             let span = if id == 0 { None } else { Some(spans[id - 1]) };
+            let mut text = "";
+            if matches!((r.kind, r.flag), (IDENT, 0) | (LITERAL, 0) | (TEXT, 0)) {
+                match output_text(r) {
+                    Some(utf8) => text = utf8,
+                    None => break 'records "text is not UTF-8",
+                }
+            }
             let tree = match (r.kind, r.flag) {
                 (IDENT, 1) | (LITERAL, 1) => match (id, r.kind) {
                     (0, _) => None,
@@ -385,10 +393,7 @@ impl Input {
                         _ => None,
                     },
                 },
-                (IDENT, 0) => match output_text(r) {
-                    Some(text) => new_ident(text, span),
-                    None => return Err(token_error(i, "text is not UTF-8")),
-                },
+                (IDENT, 0) => new_ident(text, span),
                 (PUNCT, 0 | 1) => match punct_char(record_bytes(r)) {
                     Some(c) => {
                         let spacing = if r.flag == 1 {
@@ -404,15 +409,11 @@ impl Input {
                     }
                     None => None,
                 },
-                (LITERAL, 0) => match output_text(r) {
-                    Some(text) => new_literal(text, span),
-                    None => return Err(token_error(i, "text is not UTF-8")),
-                },
+                (LITERAL, 0) => new_literal(text, span),
                 (GROUP, 0..=7) => {
                     let group_end = i + 1 + r.len as usize;
                     if group_end > current.end {
-                        let what = "group length past its enclosing group";
-                        return Err(token_error(i, what));
+                        break 'records "group length past its enclosing group";
                     }
                     let slot = if r.flag & 4 != 0 {
                         // Any tree but a group: a repeat of it is refused.
@@ -435,13 +436,10 @@ impl Input {
                     continue;
                 }
                 (TEXT, 0) => {
-                    let Some(text) = output_text(r) else {
-                        return Err(token_error(i, "text is not UTF-8"));
-                    };
                     // The core prints these with its own lexer's rules, so
                     // they always lex; an error here is the core's fault.
                     let Ok(stream) = TokenStream::from_str(text) else {
-                        return Err(token_error(i, "text does not lex"));
+                        break 'records "text does not lex";
                     };
                     out.flush(current.trees);
                     out.pieces.push(stream);
@@ -450,9 +448,9 @@ impl Input {
                 }
                 (REPEAT, 0) if (r.len as usize) < shared.len() => match &(*shared)[r.len as usize] {
                     TokenTree::Group(group) => Some(TokenTree::Group(group.clone())),
-                    _ => return Err(token_error(i, "repeat of no finished group")),
+                    _ => break 'records "repeat of no finished group",
                 },
-                (REPEAT, 0) => return Err(token_error(i, "repeat of no finished group")),
+                (REPEAT, 0) => break 'records "repeat of no finished group",
                 (kind, flag) => {
                     let mut what = String::from("kind ");
                     push_decimal(&mut what, kind as usize);
@@ -463,11 +461,11 @@ impl Input {
             };
             match tree {
                 Some(tree) => out.trees.push(tree),
-                None => return Err(token_error(i, "invalid token")),
+                None => break 'records "invalid token",
             }
             i += 1;
-        }
-        Ok(out.take(0, 0))
+        };
+        Err(token_error(i, fault))
     }
 }
 
@@ -559,103 +557,79 @@ fn output_text(r: &SfToken) -> Option<&str> {
 /// Whether `text` looks like one literal token: a number, or a quoted
 /// literal that is closed. Parsing text that does not lex makes rustc
 /// report its own error before failing, so such text must not get there.
-/// (Byte loops and slice patterns rather than string searches, comparisons
-/// or iterators: this crate is compiled in every clean build, and each of
-/// those would be compiled into it.)
+/// (Slice patterns rather than indexing, string searches, comparisons or
+/// iterators: this crate is compiled in every clean build, and each index
+/// would compile in a bounds check, each of the others its own code.)
 fn literal_shaped(text: &str) -> bool {
     let mut bytes = text.as_bytes();
     if let [b'-', rest @ ..] = bytes {
         bytes = rest;
     }
-    let n = bytes.len();
-    if n == 0 {
-        return false;
-    }
-    if matches!(bytes[0], b'0'..=b'9') {
-        let mut k = 1;
-        while k < n {
-            let c = bytes[k];
-            if !(is_word_byte(c) || matches!(c, b'.' | b'+' | b'-')) {
-                return false;
-            }
-            k += 1;
-        }
-        return true;
-    }
-    let mut open = 0;
-    while open < n && bytes[open] != b'"' && bytes[open] != b'\'' {
-        open += 1;
-    }
-    if open == n {
-        return false;
-    }
-    // Raw: `r`, `br` or `cr`, then hashes, closed by a quote and as many.
-    let hashes_from = match bytes {
-        [b'r', ..] => 1,
-        [b'b' | b'c', b'r', ..] => 2,
-        _ => 0,
+    // What follows the prefix (none, `b` or `c`; raw: `r`, `br` or `cr`).
+    let (raw, mut rest) = match bytes {
+        [b'0'..=b'9', ..] => return skip_word(bytes, true).len() == 0,
+        [b'"' | b'\'', ..] => (false, bytes),
+        [b'b' | b'c', rest @ ..] if matches!(rest, [b'"' | b'\'', ..]) => (false, rest),
+        [b'r', rest @ ..] | [b'b' | b'c', b'r', rest @ ..] => (true, rest),
+        _ => return false,
     };
-    if hashes_from == 0 {
-        // Not raw: no prefix, or `b` or `c`.
-        if open > 1 || (open == 1 && !matches!(bytes[0], b'b' | b'c')) {
+    if !raw {
+        let [quote, body @ ..] = rest else {
             return false;
-        }
-        let quote = bytes[open];
-        let mut i = open + 1;
-        while i < n {
-            if bytes[i] == b'\\' {
-                i += 1;
-            } else if bytes[i] == quote {
-                return suffix_shaped(bytes, i + 1);
+        };
+        let mut body = body;
+        loop {
+            match body {
+                [] | [b'\\'] => return false,
+                [b'\\', _, tail @ ..] => body = tail,
+                [c, tail @ ..] if c == quote => return skip_word(tail, false).len() == 0,
+                [_, tail @ ..] => body = tail,
             }
-            i += 1;
         }
+    }
+    // Raw: hashes, a quote, and the first quote followed by as many hashes
+    // closes it.
+    let mut hashes = 0;
+    while let [b'#', tail @ ..] = rest {
+        hashes += 1;
+        rest = tail;
+    }
+    let [b'"', body @ ..] = rest else {
         return false;
-    }
-    let hashes = open - hashes_from;
-    let mut k = hashes_from;
-    while k < open {
-        if bytes[k] != b'#' {
-            return false;
+    };
+    let mut body = body;
+    while let [c, tail @ ..] = body {
+        body = tail;
+        if *c != b'"' {
+            continue;
         }
-        k += 1;
-    }
-    if bytes[open] != b'"' {
-        return false;
-    }
-    let mut i = open + 1;
-    while i + hashes < n {
-        if bytes[i] == b'"' {
-            let mut closing = 0;
-            while closing < hashes && bytes[i + 1 + closing] == b'#' {
-                closing += 1;
-            }
-            if closing == hashes {
-                return suffix_shaped(bytes, i + 1 + hashes);
-            }
+        let mut after = tail;
+        let mut closing = 0;
+        while closing < hashes {
+            let [b'#', more @ ..] = after else { break };
+            after = more;
+            closing += 1;
         }
-        i += 1;
+        if closing == hashes {
+            return skip_word(after, false).len() == 0;
+        }
     }
     false
 }
 
-/// A literal's suffix, `bytes` from `from` on: an identifier's characters,
-/// or nothing. Beyond ASCII the core has checked them against Unicode's
-/// identifier rules, as it has every literal it returns.
-fn suffix_shaped(bytes: &[u8], from: usize) -> bool {
-    let mut k = from;
-    while k < bytes.len() {
-        if !is_word_byte(bytes[k]) {
-            return false;
+/// `bytes` past the identifier characters at its start (in a number, `.`,
+/// `+` and `-` too). Beyond ASCII the core has checked them against
+/// Unicode's identifier rules, as it has every identifier and literal it
+/// returns.
+fn skip_word(mut bytes: &[u8], number: bool) -> &[u8] {
+    while let [c, rest @ ..] = bytes {
+        let word = matches!(c, b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_' | 0x80..=0xff);
+        if !(word || number && matches!(c, b'.' | b'+' | b'-')) {
+            break;
         }
-        k += 1;
+        bytes = rest;
     }
-    true
-}
-
-/// An ASCII letter, digit or `_`, or a byte of a non-ASCII character.
-fn is_word_byte(c: u8) -> bool {
-    matches!(c, b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_' | 0x80..=0xff)
+    bytes
 }
 
 /// `Punct::new` panics on any other character.
@@ -671,18 +645,10 @@ fn punct_char(text: &[u8]) -> Option<char> {
 /// checked here; beyond it the core has applied Unicode's identifier rules
 /// (src/ffi.cpp), and the panic guard covers the rest.
 fn is_ident(text: &str) -> bool {
-    let bytes = text.as_bytes();
-    if bytes.len() == 0 || matches!(bytes[0], b'0'..=b'9') {
-        return false;
+    match text.as_bytes() {
+        [] | [b'0'..=b'9', ..] => false,
+        bytes => skip_word(bytes, false).len() == 0,
     }
-    let mut k = 0;
-    while k < bytes.len() {
-        if !is_word_byte(bytes[k]) {
-            return false;
-        }
-        k += 1;
-    }
-    true
 }
 
 /// Whether `Ident::new_raw` accepts `name` (it panics otherwise).
