@@ -12,7 +12,7 @@ extern crate proc_macro;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::any::Any;
 use std::ffi::c_void;
-use std::fmt::{Display, Write};
+use std::fmt::Display;
 use std::panic::{catch_unwind, AssertUnwindSafe};
 use std::str::FromStr;
 
@@ -60,7 +60,7 @@ pub fn derive_stepforge(input: TokenStream) -> TokenStream {
 fn expand(input: TokenStream) -> TokenStream {
     let input = match Input::flatten(input) {
         Ok(input) => input,
-        Err(message) => return internal_error(&message),
+        Err(message) => return internal_error(message),
     };
     // SAFETY: the records and the texts they point to live in `input`,
     // which outlives the call; the core keeps no pointer into them.
@@ -193,9 +193,7 @@ where
     TokenStream: FromIterator<T>,
 {
     let len = items.len();
-    if start >= len {
-        return TokenStream::new();
-    }
+    let start = if start < len { start } else { len };
     // SAFETY: the items from `start` on are moved out by `Tail` and no
     // longer counted by `items`, which does not change until they are.
     unsafe {
@@ -233,7 +231,7 @@ impl<T> Iterator for Tail<T> {
 }
 
 impl Input {
-    fn flatten(stream: TokenStream) -> Result<Input, String> {
+    fn flatten(stream: TokenStream) -> Result<Input, &'static str> {
         let mut input = Input {
             records: Vec::new(),
             trees: Vec::with_capacity(64),
@@ -262,7 +260,7 @@ impl Input {
                 continue;
             };
             if input.records.len() >= u32::MAX as usize {
-                return Err(String::from("input has too many tokens"));
+                return Err("input has too many tokens");
             }
             let start = input.text.len();
             let (kind, flag, span) = match &tree {
@@ -472,7 +470,7 @@ impl Input {
 /// Appends what rustc shows for an identifier or a literal: its exact text.
 /// One `dyn` argument for both keeps one copy of the formatting code.
 fn push_shown(text: &mut String, token: &dyn Display) {
-    let _ = write!(text, "{token}");
+    let _ = std::fmt::write(text, format_args!("{token}"));
 }
 
 /// `output token <i>: <what>`, the message of every check on the core's
@@ -582,7 +580,7 @@ fn literal_shaped(text: &str) -> bool {
             match body {
                 [] | [b'\\'] => return false,
                 [b'\\', _, tail @ ..] => body = tail,
-                [c, tail @ ..] if c == quote => return skip_word(tail, false).len() == 0,
+                [c, tail @ ..] if *c == *quote => return skip_word(tail, false).len() == 0,
                 [_, tail @ ..] => body = tail,
             }
         }
