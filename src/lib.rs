@@ -305,8 +305,8 @@ impl Input {
         // Each record's text follows the one before it.
         let base = input.text.as_ptr();
         let records: &mut [SfToken] = &mut input.records;
-        let mut start = 0;
-        let mut k = 0;
+        let mut start: usize = 0;
+        let mut k: usize = 0;
         while k < records.len() {
             // SAFETY: `start` is within `text`, which no longer changes.
             records[k].text = unsafe { base.add(start) };
@@ -342,7 +342,7 @@ impl Input {
             slot: usize::MAX,
         };
         let mut outer: Vec<Open> = Vec::with_capacity(32);
-        let mut i = 0;
+        let mut i: usize = 0;
         // What is wrong with record `i`, if anything is.
         let fault = 'records: loop {
             while current.end == i {
@@ -587,7 +587,7 @@ fn literal_shaped(text: &str) -> bool {
     }
     // Raw: hashes, a quote, and the first quote followed by as many hashes
     // closes it.
-    let mut hashes = 0;
+    let mut hashes: usize = 0;
     while let [b'#', tail @ ..] = rest {
         hashes += 1;
         rest = tail;
@@ -602,7 +602,7 @@ fn literal_shaped(text: &str) -> bool {
             continue;
         }
         let mut after = tail;
-        let mut closing = 0;
+        let mut closing: usize = 0;
         while closing < hashes {
             let [b'#', more @ ..] = after else { break };
             after = more;
