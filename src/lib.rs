@@ -372,13 +372,6 @@ impl Input {
             }
             // None: the call site, which new tokens have already.
             let span = if id == 0 { None } else { Some(spans[id - 1]) };
-            let mut text = "";
-            if matches!((r.kind, r.flag), (IDENT, 0) | (LITERAL, 0) | (TEXT, 0)) {
-                match output_text(r) {
-                    Some(utf8) => text = utf8,
-                    None => break 'records "text is not UTF-8",
-                }
-            }
             let tree = match (r.kind, r.flag) {
                 (IDENT, 1) | (LITERAL, 1) => match (id, r.kind) {
                     (0, _) => None,
@@ -391,7 +384,10 @@ impl Input {
                         _ => None,
                     },
                 },
-                (IDENT, 0) => new_ident(text, span),
+                (IDENT, 0) => match output_text(r) {
+                    Some(text) => new_ident(text, span),
+                    None => break 'records "text is not UTF-8",
+                },
                 (PUNCT, 0 | 1) => match punct_char(record_bytes(r)) {
                     Some(c) => {
                         let spacing = if r.flag == 1 {
@@ -407,7 +403,10 @@ impl Input {
                     }
                     None => None,
                 },
-                (LITERAL, 0) => new_literal(text, span),
+                (LITERAL, 0) => match output_text(r) {
+                    Some(text) => new_literal(text, span),
+                    None => break 'records "text is not UTF-8",
+                },
                 (GROUP, 0..=7) => {
                     let group_end = i + 1 + r.len as usize;
                     if group_end > current.end {
@@ -434,6 +433,9 @@ impl Input {
                     continue;
                 }
                 (TEXT, 0) => {
+                    let Some(text) = output_text(r) else {
+                        break 'records "text is not UTF-8";
+                    };
                     // The core prints these with its own lexer's rules, so
                     // they always lex; an error here is the core's fault.
                     let Ok(stream) = TokenStream::from_str(text) else {
