@@ -263,19 +263,19 @@ impl Input {
                 return Err("input has too many tokens");
             }
             let start = input.text.len();
-            let (kind, flag, span) = match &tree {
+            let (kind, flag) = match &tree {
                 TokenTree::Ident(ident) => {
                     push_shown(&mut input.text, ident);
-                    (IDENT, 0, ident.span())
+                    (IDENT, 0)
                 }
                 TokenTree::Punct(punct) => {
                     input.text.push(punct.as_char());
                     let joint = matches!(punct.spacing(), Spacing::Joint);
-                    (PUNCT, joint as u8, punct.span())
+                    (PUNCT, joint as u8)
                 }
                 TokenTree::Literal(literal) => {
                     push_shown(&mut input.text, literal);
-                    (LITERAL, 0, literal.span())
+                    (LITERAL, 0)
                 }
                 TokenTree::Group(group) => {
                     let flag = match group.delimiter() {
@@ -288,7 +288,7 @@ impl Input {
                     outer.push((trees, header));
                     trees = inner;
                     header = input.records.len();
-                    (GROUP, flag, group.span())
+                    (GROUP, flag)
                 }
             };
             input.records.push(SfToken {
@@ -299,8 +299,8 @@ impl Input {
                 text: std::ptr::null(),
                 text_len: input.text.len() - start,
             });
+            input.spans.push(tree.span());
             input.trees.push(tree);
-            input.spans.push(span);
         }
         // Each record's text follows the one before it.
         let base = input.text.as_ptr();
@@ -365,10 +365,10 @@ impl Input {
             let r = &records[i];
             let id = r.span as usize;
             if id > spans.len() {
-                let mut what = String::from("span id ");
-                push_decimal(&mut what, id);
-                what.push_str(" out of range");
-                return Err(token_error(i, &what));
+                let mut message = token_error(i, "span id ");
+                push_decimal(&mut message, id);
+                message.push_str(" out of range");
+                return Err(message);
             }
             // None: the call site, which new tokens have already.
             let span = if id == 0 { None } else { Some(spans[id - 1]) };
@@ -452,11 +452,11 @@ impl Input {
                 },
                 (REPEAT, 0) => break 'records "repeat of no finished group",
                 (kind, flag) => {
-                    let mut what = String::from("kind ");
-                    push_decimal(&mut what, kind as usize);
-                    what.push_str(" with flag ");
-                    push_decimal(&mut what, flag as usize);
-                    return Err(token_error(i, &what));
+                    let mut message = token_error(i, "kind ");
+                    push_decimal(&mut message, kind as usize);
+                    message.push_str(" with flag ");
+                    push_decimal(&mut message, flag as usize);
+                    return Err(message);
                 }
             };
             match tree {
@@ -672,7 +672,7 @@ fn internal_error(message: &str) -> TokenStream {
     let text = TokenStream::from(TokenTree::Literal(Literal::string(&text)));
     // Collected as the rebuild collects its trees, which compiles in no
     // other way of collecting.
-    let mut trees = Vec::with_capacity(3);
+    let mut trees: Vec<TokenTree> = Vec::with_capacity(3);
     trees.push(TokenTree::Ident(Ident::new("compile_error", Span::call_site())));
     trees.push(TokenTree::Punct(Punct::new('!', Spacing::Alone)));
     trees.push(TokenTree::Group(Group::new(Delimiter::Brace, text)));
