@@ -573,48 +573,45 @@ fn literal_shaped(text: &str) -> bool {
         [b'r', rest @ ..] | [b'b' | b'c', b'r', rest @ ..] => (true, rest),
         _ => return false,
     };
-    if !raw {
-        let [quote, body @ ..] = rest else {
-            return false;
-        };
-        let mut body = body;
-        loop {
-            match body {
-                [] | [b'\\'] => return false,
-                [b'\\', _, tail @ ..] => body = tail,
-                [c, tail @ ..] if *c == *quote => return skip_word(tail, false).len() == 0,
+    // A raw literal's hashes; then the quote, and the first one after it
+    // (not escaped, unless raw) followed by as many hashes closes it.
+    let mut hashes: usize = 0;
+    if raw {
+        while let [b'#', tail @ ..] = rest {
+            hashes += 1;
+            rest = tail;
+        }
+    }
+    let (quote, mut body) = match rest {
+        [b'"', body @ ..] => (b'"', body),
+        [b'\'', body @ ..] if !raw => (b'\'', body),
+        _ => return false,
+    };
+    loop {
+        match body {
+            [] => return false,
+            [b'\\', tail @ ..] if !raw => match tail {
                 [_, tail @ ..] => body = tail,
+                [] => return false,
+            },
+            [c, tail @ ..] => {
+                body = tail;
+                if *c != quote {
+                    continue;
+                }
+                let mut after = tail;
+                let mut closing: usize = 0;
+                while closing < hashes {
+                    let [b'#', more @ ..] = after else { break };
+                    after = more;
+                    closing += 1;
+                }
+                if closing == hashes {
+                    return skip_word(after, false).len() == 0;
+                }
             }
         }
     }
-    // Raw: hashes, a quote, and the first quote followed by as many hashes
-    // closes it.
-    let mut hashes: usize = 0;
-    while let [b'#', tail @ ..] = rest {
-        hashes += 1;
-        rest = tail;
-    }
-    let [b'"', body @ ..] = rest else {
-        return false;
-    };
-    let mut body = body;
-    while let [c, tail @ ..] = body {
-        body = tail;
-        if *c != b'"' {
-            continue;
-        }
-        let mut after = tail;
-        let mut closing: usize = 0;
-        while closing < hashes {
-            let [b'#', more @ ..] = after else { break };
-            after = more;
-            closing += 1;
-        }
-        if closing == hashes {
-            return skip_word(after, false).len() == 0;
-        }
-    }
-    false
 }
 
 /// `bytes` past the identifier characters at its start (in a number, `.`,
