@@ -373,17 +373,13 @@ impl Input {
             // None: the call site, which new tokens have already.
             let span = if id == 0 { None } else { Some(spans[id - 1]) };
             let tree = match (r.kind, r.flag) {
-                (IDENT, 1) | (LITERAL, 1) => match (id, r.kind) {
-                    (0, _) => None,
-                    (_, IDENT) => match &kept[id - 1] {
-                        TokenTree::Ident(ident) => Some(TokenTree::Ident(ident.clone())),
-                        _ => None,
-                    },
-                    _ => match &kept[id - 1] {
-                        TokenTree::Literal(literal) => Some(TokenTree::Literal(literal.clone())),
-                        _ => None,
-                    },
+                (IDENT, 1) | (LITERAL, 1) if id != 0 => match (r.kind, &kept[id - 1]) {
+                    (IDENT, TokenTree::Ident(ident)) => Some(TokenTree::Ident(ident.clone())),
+                    (LITERAL, TokenTree::Literal(literal)) => Some(TokenTree::Literal(literal.clone())),
+                    _ => None,
                 },
+                // A copy of the call site, which no input token has.
+                (IDENT, 1) | (LITERAL, 1) => None,
                 (IDENT, 0) => match output_text(r) {
                     Some(text) => new_ident(text, span),
                     None => break 'records "text is not UTF-8",
