@@ -6,6 +6,16 @@
 // Tokens cross as flat records: a group is a header record followed by
 // its `len` inner records, and span id `k` names the span of the `k`-th
 // input record (1-based), 0 the call site.
+//
+// Every user compiles this crate in every clean build, without optimisation
+// (as cargo builds proc macros), and it runs unoptimised inside rustc. So it
+// keeps to code that is cheap to compile and to run there: plain loops over
+// slices and slice patterns; no closures, iterator adapters, Option
+// combinators, string searches or comparisons, `format!` or derives; few
+// generic types; and integer locals typed where they are declared (an
+// untyped literal under `+=` makes the type checker weigh every integer
+// impl). Each such helper would be compiled into every build, and called per
+// token.
 
 extern crate proc_macro;
 
@@ -71,9 +81,6 @@ fn expand(input: TokenStream) -> TokenStream {
     }
 }
 
-// No derives on these: each derived impl would be compiled into this crate,
-// which every user builds (see `internal_error` for the rest of this file's
-// habits).
 #[repr(C)]
 struct SfToken {
     kind: u8,
@@ -126,6 +133,7 @@ impl Output {
 
 impl Drop for Output {
     fn drop(&mut self) {
+        // Copied field by field: SfOutput derives no Copy.
         let output = SfOutput {
             tokens: self.0.tokens,
             count: self.0.count,
@@ -199,7 +207,10 @@ where
     unsafe {
         items.set_len(start);
         let next = items.as_ptr().add(start);
-        TokenStream::from_iter(Tail { next, left: len - start })
+        TokenStream::from_iter(Tail {
+            next,
+            left: len - start,
+        })
     }
 }
 
@@ -375,7 +386,9 @@ impl Input {
             let tree = match (r.kind, r.flag) {
                 (IDENT, 1) | (LITERAL, 1) if id != 0 => match (r.kind, &kept[id - 1]) {
                     (IDENT, TokenTree::Ident(ident)) => Some(TokenTree::Ident(ident.clone())),
-                    (LITERAL, TokenTree::Literal(literal)) => Some(TokenTree::Literal(literal.clone())),
+                    (LITERAL, TokenTree::Literal(literal)) => {
+                        Some(TokenTree::Literal(literal.clone()))
+                    }
                     _ => None,
                 },
                 // A copy of the call site, which no input token has.
@@ -442,10 +455,12 @@ impl Input {
                     i += 1;
                     continue;
                 }
-                (REPEAT, 0) if (r.len as usize) < shared.len() => match &(*shared)[r.len as usize] {
-                    TokenTree::Group(group) => Some(TokenTree::Group(group.clone())),
-                    _ => break 'records "repeat of no finished group",
-                },
+                (REPEAT, 0) if (r.len as usize) < shared.len() => {
+                    match &(*shared)[r.len as usize] {
+                        TokenTree::Group(group) => Some(TokenTree::Group(group.clone())),
+                        _ => break 'records "repeat of no finished group",
+                    }
+                }
                 (REPEAT, 0) => break 'records "repeat of no finished group",
                 (kind, flag) => {
                     let mut message = token_error(i, "kind ");
@@ -481,6 +496,7 @@ fn token_error(i: usize, what: &str) -> String {
     message
 }
 
+/// Appends `n` as `{}` prints it.
 fn push_decimal(text: &mut String, n: usize) {
     let mut digits = [0u8; 20];
     let mut k = digits.len();
@@ -553,9 +569,8 @@ fn output_text(r: &SfToken) -> Option<&str> {
 /// Whether `text` looks like one literal token: a number, or a quoted
 /// literal that is closed. Parsing text that does not lex makes rustc
 /// report its own error before failing, so such text must not get there.
-/// (Slice patterns rather than indexing, string searches, comparisons or
-/// iterators: this crate is compiled in every clean build, and each index
-/// would compile in a bounds check, each of the others its own code.)
+/// (Slice patterns rather than indexing: each index would compile in a
+/// bounds check.)
 fn literal_shaped(text: &str) -> bool {
     let mut bytes = text.as_bytes();
     if let [b'-', rest @ ..] = bytes {
@@ -629,7 +644,9 @@ fn skip_word(mut bytes: &[u8], number: bool) -> &[u8] {
 fn punct_char(text: &[u8]) -> Option<char> {
     match text {
         [c @ (b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/' | b'%' | b'^' | b'&'
-        | b'|' | b'@' | b'.' | b',' | b';' | b':' | b'#' | b'$' | b'?' | b'\'')] => Some(*c as char),
+        | b'|' | b'@' | b'.' | b',' | b';' | b':' | b'#' | b'$' | b'?' | b'\'')] => {
+            Some(*c as char)
+        }
         _ => None,
     }
 }
@@ -663,10 +680,13 @@ fn internal_error(message: &str) -> TokenStream {
     let mut text = String::from("internal error in Stepforge: ");
     text.push_str(message);
     let text = TokenStream::from(TokenTree::Literal(Literal::string(&text)));
-    // Collected as the rebuild collects its trees, which compiles in no
-    // other way of collecting.
+    // Collected as `rebuild` collects trees, so that no other way of
+    // collecting is compiled in.
     let mut trees: Vec<TokenTree> = Vec::with_capacity(3);
-    trees.push(TokenTree::Ident(Ident::new("compile_error", Span::call_site())));
+    trees.push(TokenTree::Ident(Ident::new(
+        "compile_error",
+        Span::call_site(),
+    )));
     trees.push(TokenTree::Punct(Punct::new('!', Spacing::Alone)));
     trees.push(TokenTree::Group(Group::new(Delimiter::Brace, text)));
     stream_of(&mut trees, 0)
