@@ -270,7 +270,8 @@ impl Input {
                 }
                 continue;
             };
-            if input.records.len() >= u32::MAX as usize {
+            let index = input.records.len();
+            if index >= u32::MAX as usize {
                 return Err("input has too many tokens");
             }
             let start = input.text.len();
@@ -298,14 +299,14 @@ impl Input {
                     let inner = group.stream().into_iter();
                     outer.push((trees, header));
                     trees = inner;
-                    header = input.records.len();
+                    header = index;
                     (GROUP, flag)
                 }
             };
             input.records.push(SfToken {
                 kind,
                 flag,
-                span: input.records.len() as u32 + 1,
+                span: index as u32 + 1,
                 len: 0,
                 text: std::ptr::null(),
                 text_len: input.text.len() - start,
@@ -314,15 +315,13 @@ impl Input {
             input.trees.push(tree);
         }
         // Each record's text follows the one before it.
-        let base = input.text.as_ptr();
-        let records: &mut [SfToken] = &mut input.records;
-        let mut start: usize = 0;
-        let mut k: usize = 0;
-        while k < records.len() {
-            // SAFETY: `start` is within `text`, which no longer changes.
-            records[k].text = unsafe { base.add(start) };
-            start += records[k].text_len;
-            k += 1;
+        let mut text = input.text.as_ptr();
+        let mut records: &mut [SfToken] = &mut input.records;
+        while let [record, rest @ ..] = records {
+            record.text = text;
+            // SAFETY: the texts add up to `text`, which no longer changes.
+            text = unsafe { text.add(record.text_len) };
+            records = rest;
         }
         Ok(input)
     }
