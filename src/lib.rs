@@ -578,10 +578,9 @@ fn literal_shaped(text: &str) -> bool {
     // What follows the prefix (none, `b` or `c`; raw: `r`, `br` or `cr`).
     let (raw, mut rest) = match bytes {
         [b'0'..=b'9', ..] => return skip_word(bytes, true).len() == 0,
-        [b'"' | b'\'', ..] => (false, bytes),
-        [b'b' | b'c', rest @ ..] if matches!(rest, [b'"' | b'\'', ..]) => (false, rest),
         [b'r', rest @ ..] | [b'b' | b'c', b'r', rest @ ..] => (true, rest),
-        _ => return false,
+        [b'b' | b'c', rest @ ..] => (false, rest),
+        _ => (false, bytes),
     };
     // A raw literal's hashes; then the quote, and the first one after it
     // (not escaped, unless raw) followed by as many hashes closes it.
@@ -598,28 +597,29 @@ fn literal_shaped(text: &str) -> bool {
         _ => return false,
     };
     loop {
-        match body {
-            [] => return false,
-            [b'\\', tail @ ..] if !raw => match tail {
-                [_, tail @ ..] => body = tail,
-                [] => return false,
-            },
-            [c, tail @ ..] => {
-                body = tail;
-                if *c != quote {
-                    continue;
-                }
-                let mut after = tail;
-                let mut closing: usize = 0;
-                while closing < hashes {
-                    let [b'#', more @ ..] = after else { break };
-                    after = more;
-                    closing += 1;
-                }
-                if closing == hashes {
-                    return skip_word(after, false).len() == 0;
-                }
-            }
+        let [c, tail @ ..] = body else {
+            return false;
+        };
+        body = tail;
+        if *c == b'\\' && !raw {
+            let [_, tail @ ..] = body else {
+                return false;
+            };
+            body = tail;
+            continue;
+        }
+        if *c != quote {
+            continue;
+        }
+        let mut after = body;
+        let mut closing: usize = 0;
+        while closing < hashes {
+            let [b'#', more @ ..] = after else { break };
+            after = more;
+            closing += 1;
+        }
+        if closing == hashes {
+            return skip_word(after, false).len() == 0;
         }
     }
 }
