@@ -6,13 +6,25 @@
 // Tokens cross as flat records: a group is a header record followed by
 // its `len` inner records, and span id `k` names the span of the `k`-th
 // input record (1-based), 0 the call site.
+//
+// Every user compiles this crate in every clean build, without optimisation
+// (as cargo builds proc macros), and it runs unoptimised inside rustc. So it
+// keeps to code that is cheap to compile and to run there: plain loops over
+// slices and slice patterns; no closures, iterator adapters, Option
+// combinators, string searches or comparisons, `format!` or derives; few
+// generic types; and integer locals typed where they are declared (an
+// untyped literal under `+=` makes the type checker weigh every integer
+// impl). Each such helper would be compiled into every build, and called per
+// token.
 
 extern crate proc_macro;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::any::Any;
 use std::ffi::c_void;
-use std::fmt::Write;
+use std::fmt::Display;
 use std::panic::{catch_unwind, AssertUnwindSafe};
+use std::str::FromStr;
 
 /// Derives a builder for a struct with named fields.
 ///
@@ -40,28 +52,36 @@ use std::panic::{catch_unwind, AssertUnwindSafe};
 #[proc_macro_derive(Stepforge, attributes(builder))]
 pub fn derive_stepforge(input: TokenStream) -> TokenStream {
     match catch_unwind(AssertUnwindSafe(|| expand(input))) {
-        Ok(Ok(output)) => output,
-        Ok(Err(message)) => internal_error(&message),
+        Ok(output) => output,
         Err(panic) => {
-            let message = panic
-                .downcast_ref::<&str>()
-                .copied()
-                .or(panic.downcast_ref::<String>().map(String::as_str));
-            internal_error(message.unwrap_or("panic in the host"))
+            let panic: &dyn Any = &*panic;
+            let message = if let Some(message) = panic.downcast_ref::<&str>() {
+                message
+            } else if let Some(message) = panic.downcast_ref::<String>() {
+                message
+            } else {
+                "panic in the host"
+            };
+            internal_error(message)
         }
     }
 }
 
-fn expand(input: TokenStream) -> Result<TokenStream, String> {
-    let input = Input::flatten(input)?;
+fn expand(input: TokenStream) -> TokenStream {
+    let input = match Input::flatten(input) {
+        Ok(input) => input,
+        Err(message) => return internal_error(message),
+    };
     // SAFETY: the records and the texts they point to live in `input`,
     // which outlives the call; the core keeps no pointer into them.
     let output = Output(unsafe { stepforge_derive(input.records.as_ptr(), input.records.len()) });
-    input.rebuild(output.records())
+    match input.rebuild(output.records()) {
+        Ok(stream) => stream,
+        Err(message) => internal_error(&message),
+    }
 }
 
 #[repr(C)]
-#[derive(Clone, Copy)]
 struct SfToken {
     kind: u8,
     flag: u8,
@@ -85,7 +105,6 @@ const DELIMITERS: [Delimiter; 4] = [
 ];
 
 #[repr(C)]
-#[derive(Clone, Copy)]
 struct SfOutput {
     tokens: *const SfToken,
     count: usize,
@@ -102,7 +121,8 @@ struct Output(SfOutput);
 
 impl Output {
     fn records(&self) -> &[SfToken] {
-        if self.0.count == 0 || self.0.tokens.is_null() {
+        // (Address comparisons as casts: `is_null` would be compiled in.)
+        if self.0.count == 0 || self.0.tokens as usize == 0 {
             return &[];
         }
         // SAFETY: the core hands out `count` records that stay valid until
@@ -113,27 +133,26 @@ impl Output {
 
 impl Drop for Output {
     fn drop(&mut self) {
+        // Copied field by field: SfOutput derives no Copy.
+        let output = SfOutput {
+            tokens: self.0.tokens,
+            count: self.0.count,
+            owner: self.0.owner,
+        };
         // SAFETY: called once, on what stepforge_derive returned.
-        unsafe { stepforge_free(self.0) }
+        unsafe { stepforge_free(output) }
     }
 }
 
-/// What rustc's tokens leave behind for rebuilding the output: per input
-/// record its span, or the token itself where reusing it beats rebuilding
-/// (literals keep their exact form, `$crate` cannot be rebuilt).
-enum Kept {
-    Span,
-    Ident(Ident),
-    Literal(Literal),
-}
-
-#[derive(Default)]
+/// What rustc's tokens leave behind for rebuilding the output, per input
+/// record: its span, and the token itself, which the output reuses where
+/// that beats rebuilding it (literals keep their exact form, `$crate`
+/// cannot be rebuilt).
 struct Input {
     records: Vec<SfToken>,
-    kept: Vec<Kept>,
+    trees: Vec<TokenTree>,
     spans: Vec<Span>,
     text: String,
-    starts: Vec<usize>,
 }
 
 /// A group being rebuilt. Its trees are the end of `Trees::trees` from
@@ -145,8 +164,8 @@ struct Open {
     span: Option<Span>,
     trees: usize,
     pieces: usize,
-    /// Its place in `Rebuilt::kept` if an SF_REPEAT names it.
-    slot: Option<usize>,
+    /// Its place in `shared` if an SF_REPEAT may name it, else usize::MAX.
+    slot: usize,
 }
 
 /// The trees of all open groups, innermost last, in two shared vectors.
@@ -159,82 +178,150 @@ impl Trees {
     /// Makes a stream of the trees and pieces from the given starts on.
     fn take(&mut self, trees: usize, pieces: usize) -> TokenStream {
         if self.pieces.len() == pieces {
-            return self.trees.drain(trees..).collect();
+            return stream_of(&mut self.trees, trees);
         }
         self.flush(trees);
-        self.pieces.drain(pieces..).collect()
+        stream_of(&mut self.pieces, pieces)
     }
 
     /// Moves the trees from `trees` on into one piece.
     fn flush(&mut self, trees: usize) {
         if self.trees.len() > trees {
-            let stream: TokenStream = self.trees.drain(trees..).collect();
+            let stream = stream_of(&mut self.trees, trees);
             self.pieces.push(stream);
         }
     }
 }
 
+/// The trees or streams of `items` from `start` on, moved into one stream;
+/// `items` keeps those before. (`drain` would compile in its range checks
+/// and its moving of a tail, which is never there.)
+fn stream_of<T>(items: &mut Vec<T>, start: usize) -> TokenStream
+where
+    TokenStream: FromIterator<T>,
+{
+    let len = items.len();
+    let start = if start < len { start } else { len };
+    // SAFETY: the items from `start` on are moved out by `Tail` and no
+    // longer counted by `items`, which does not change until they are.
+    unsafe {
+        items.set_len(start);
+        let next = items.as_ptr().add(start);
+        TokenStream::from_iter(Tail {
+            next,
+            left: len - start,
+        })
+    }
+}
+
+/// Moves out the `left` items from `next` on, which nothing else owns.
+struct Tail<T> {
+    next: *const T,
+    left: usize,
+}
+
+impl<T> Iterator for Tail<T> {
+    type Item = T;
+
+    fn next(&mut self) -> Option<T> {
+        if self.left == 0 {
+            return None;
+        }
+        self.left -= 1;
+        // SAFETY: see `stream_of`; each item is read once.
+        unsafe {
+            let item = std::ptr::read(self.next);
+            self.next = self.next.add(1);
+            Some(item)
+        }
+    }
+
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        (self.left, Some(self.left))
+    }
+}
+
 impl Input {
-    fn flatten(stream: TokenStream) -> Result<Input, String> {
-        let mut input = Input::default();
-        // Open groups: the rest of their trees and the index of their header.
-        let mut stack = vec![(stream.into_iter(), usize::MAX)];
-        while let Some((trees, header)) = stack.last_mut() {
+    fn flatten(stream: TokenStream) -> Result<Input, &'static str> {
+        let mut input = Input {
+            records: Vec::new(),
+            trees: Vec::with_capacity(64),
+            spans: Vec::new(),
+            text: String::new(),
+        };
+        // The innermost open group: the rest of its trees and the index of
+        // its header (usize::MAX at the top level); the others, suspended.
+        let mut trees = stream.into_iter();
+        let mut header = usize::MAX;
+        let mut outer = Vec::new();
+        loop {
             let Some(tree) = trees.next() else {
-                let header = *header;
-                stack.pop();
-                if header != usize::MAX {
-                    input.records[header].len = (input.records.len() - header - 1) as u32;
+                if header == usize::MAX {
+                    break;
+                }
+                let records: &mut [SfToken] = &mut input.records;
+                records[header].len = (records.len() - header - 1) as u32;
+                match outer.pop() {
+                    Some((rest, its_header)) => {
+                        trees = rest;
+                        header = its_header;
+                    }
+                    None => break,
                 }
                 continue;
             };
-            if input.records.len() >= u32::MAX as usize {
-                return Err("input has too many tokens".into());
+            let index = input.records.len();
+            if index >= u32::MAX as usize {
+                return Err("input has too many tokens");
             }
             let start = input.text.len();
-            let (kind, flag, span, kept) = match tree {
+            let (kind, flag) = match &tree {
                 TokenTree::Ident(ident) => {
-                    let _ = write!(input.text, "{ident}");
-                    (IDENT, 0, ident.span(), Kept::Ident(ident))
+                    push_shown(&mut input.text, ident);
+                    (IDENT, 0)
                 }
                 TokenTree::Punct(punct) => {
                     input.text.push(punct.as_char());
-                    (
-                        PUNCT,
-                        (punct.spacing() == Spacing::Joint) as u8,
-                        punct.span(),
-                        Kept::Span,
-                    )
+                    let joint = matches!(punct.spacing(), Spacing::Joint);
+                    (PUNCT, joint as u8)
                 }
                 TokenTree::Literal(literal) => {
-                    let _ = write!(input.text, "{literal}");
-                    (LITERAL, 0, literal.span(), Kept::Literal(literal))
+                    push_shown(&mut input.text, literal);
+                    (LITERAL, 0)
                 }
                 TokenTree::Group(group) => {
-                    let flag = DELIMITERS
-                        .iter()
-                        .position(|d| *d == group.delimiter())
-                        .unwrap_or(3) as u8;
-                    stack.push((group.stream().into_iter(), input.records.len()));
-                    (GROUP, flag, group.span(), Kept::Span)
+                    let flag = match group.delimiter() {
+                        Delimiter::Parenthesis => 0,
+                        Delimiter::Brace => 1,
+                        Delimiter::Bracket => 2,
+                        Delimiter::None => 3,
+                    };
+                    let inner = group.stream().into_iter();
+                    outer.push((trees, header));
+                    trees = inner;
+                    header = index;
+                    (GROUP, flag)
                 }
             };
-            let text_len = input.text.len() - start;
             input.records.push(SfToken {
                 kind,
                 flag,
-                span: input.records.len() as u32 + 1,
+                span: index as u32 + 1,
                 len: 0,
                 text: std::ptr::null(),
-                text_len,
+                text_len: input.text.len() - start,
             });
-            input.kept.push(kept);
-            input.spans.push(span);
-            input.starts.push(start);
+            input.spans.push(tree.span());
+            input.trees.push(tree);
         }
-        for (record, start) in input.records.iter_mut().zip(&input.starts) {
-            // SAFETY: `start` is within `text`, which no longer changes.
-            record.text = unsafe { input.text.as_ptr().add(*start) };
+        // Each record's text follows the one before it.
+        let mut text = input.text.as_ptr();
+        let mut records: &mut [SfToken] = &mut input.records;
+        while let [record, rest @ ..] = records {
+            record.text = text;
+            // SAFETY: the texts add up to `text`, which no longer changes.
+            text = unsafe { text.add(record.text_len) };
+            records = rest;
         }
         Ok(input)
     }
@@ -246,58 +333,68 @@ impl Input {
     /// would be a real call per token.
     fn rebuild(&self, records: &[SfToken]) -> Result<TokenStream, String> {
         let spans: &[Span] = &self.spans;
-        let kept: &[Kept] = &self.kept;
+        let kept: &[TokenTree] = &self.trees;
         let mut out = Trees {
             trees: Vec::with_capacity(256),
             pieces: Vec::new(),
         };
-        // The groups an SF_REPEAT may name, once built.
-        let mut shared: Vec<Option<Group>> = Vec::new();
-        let mut stack: Vec<Open> = Vec::with_capacity(32);
+        // The groups an SF_REPEAT may name, each a placeholder until built.
+        let mut shared: Vec<TokenTree> = Vec::with_capacity(8);
+        // The innermost open group, the top level if none; the others, outer
+        // ones first.
         let count = records.len();
-        let mut end = count; // of the innermost open group
-        let mut i = 0;
-        loop {
-            while end == i {
-                let Some(open) = stack.pop() else { break };
+        let mut current = Open {
+            end: count,
+            delimiter: Delimiter::None,
+            span: None,
+            trees: 0,
+            pieces: 0,
+            slot: usize::MAX,
+        };
+        let mut outer: Vec<Open> = Vec::with_capacity(32);
+        let mut i: usize = 0;
+        // What is wrong with record `i`, if anything is.
+        let fault = 'records: loop {
+            while current.end == i {
+                let Some(around) = outer.pop() else { break };
+                let open = current;
+                current = around;
                 let mut group = Group::new(open.delimiter, out.take(open.trees, open.pieces));
                 if let Some(span) = open.span {
                     group.set_span(span);
                 }
-                if let Some(slot) = open.slot {
-                    shared[slot] = Some(group.clone());
+                if open.slot != usize::MAX {
+                    let shared: &mut [TokenTree] = &mut shared;
+                    shared[open.slot] = TokenTree::Group(group.clone());
                 }
                 out.trees.push(TokenTree::Group(group));
-                end = match stack.last() {
-                    Some(outer) => outer.end,
-                    None => count,
-                };
             }
             if i == count {
-                break;
+                return Ok(out.take(0, 0));
             }
             let r = &records[i];
             let id = r.span as usize;
             if id > spans.len() {
-                return Err(format!("output token {i}: span id {id} out of range"));
+                let mut message = token_error(i, "span id ");
+                push_decimal(&mut message, id);
+                message.push_str(" out of range");
+                return Err(message);
             }
             // None: the call site, which new tokens have already.
             let span = if id == 0 { None } else { Some(spans[id - 1]) };
             let tree = match (r.kind, r.flag) {
-                (IDENT, 1) | (LITERAL, 1) => match (id, r.kind) {
-                    (0, _) => None,
-                    (_, IDENT) => match &kept[id - 1] {
-                        Kept::Ident(ident) => Some(TokenTree::Ident(ident.clone())),
-                        _ => None,
-                    },
-                    _ => match &kept[id - 1] {
-                        Kept::Literal(literal) => Some(TokenTree::Literal(literal.clone())),
-                        _ => None,
-                    },
+                (IDENT, 1) | (LITERAL, 1) if id != 0 => match (r.kind, &kept[id - 1]) {
+                    (IDENT, TokenTree::Ident(ident)) => Some(TokenTree::Ident(ident.clone())),
+                    (LITERAL, TokenTree::Literal(literal)) => {
+                        Some(TokenTree::Literal(literal.clone()))
+                    }
+                    _ => None,
                 },
+                // A copy of the call site, which no input token has.
+                (IDENT, 1) | (LITERAL, 1) => None,
                 (IDENT, 0) => match output_text(r) {
                     Some(text) => new_ident(text, span),
-                    None => return Err(format!("output token {i}: text is not UTF-8")),
+                    None => break 'records "text is not UTF-8",
                 },
                 (PUNCT, 0 | 1) => match punct_char(record_bytes(r)) {
                     Some(c) => {
@@ -316,79 +413,117 @@ impl Input {
                 },
                 (LITERAL, 0) => match output_text(r) {
                     Some(text) => new_literal(text, span),
-                    None => return Err(format!("output token {i}: text is not UTF-8")),
+                    None => break 'records "text is not UTF-8",
                 },
                 (GROUP, 0..=7) => {
                     let group_end = i + 1 + r.len as usize;
-                    if group_end > end {
-                        return Err(format!(
-                            "output token {i}: group length past its enclosing group"
-                        ));
+                    if group_end > current.end {
+                        break 'records "group length past its enclosing group";
                     }
                     let slot = if r.flag & 4 != 0 {
-                        shared.push(None);
-                        Some(shared.len() - 1)
+                        // Any tree but a group: a repeat of it is refused.
+                        shared.push(TokenTree::Punct(Punct::new('#', Spacing::Alone)));
+                        shared.len() - 1
                     } else {
-                        None
+                        usize::MAX
                     };
-                    stack.push(Open {
+                    let inner = Open {
                         end: group_end,
                         delimiter: DELIMITERS[(r.flag & 3) as usize],
                         span,
                         trees: out.trees.len(),
                         pieces: out.pieces.len(),
                         slot,
-                    });
-                    end = group_end;
+                    };
+                    outer.push(current);
+                    current = inner;
                     i += 1;
                     continue;
                 }
                 (TEXT, 0) => {
                     let Some(text) = output_text(r) else {
-                        return Err(format!("output token {i}: text is not UTF-8"));
+                        break 'records "text is not UTF-8";
                     };
                     // The core prints these with its own lexer's rules, so
                     // they always lex; an error here is the core's fault.
-                    let Ok(stream) = text.parse::<TokenStream>() else {
-                        return Err(format!("output token {i}: text does not lex"));
+                    let Ok(stream) = TokenStream::from_str(text) else {
+                        break 'records "text does not lex";
                     };
-                    let trees = match stack.last() {
-                        Some(open) => open.trees,
-                        None => 0,
-                    };
-                    out.flush(trees);
+                    out.flush(current.trees);
                     out.pieces.push(stream);
                     i += 1;
                     continue;
                 }
-                (REPEAT, 0) => match shared.get(r.len as usize) {
-                    Some(Some(group)) => Some(TokenTree::Group(group.clone())),
-                    _ => return Err(format!("output token {i}: repeat of no finished group")),
-                },
+                (REPEAT, 0) if (r.len as usize) < shared.len() => {
+                    match &(*shared)[r.len as usize] {
+                        TokenTree::Group(group) => Some(TokenTree::Group(group.clone())),
+                        _ => break 'records "repeat of no finished group",
+                    }
+                }
+                (REPEAT, 0) => break 'records "repeat of no finished group",
                 (kind, flag) => {
-                    return Err(format!("output token {i}: kind {kind} with flag {flag}"))
+                    let mut message = token_error(i, "kind ");
+                    push_decimal(&mut message, kind as usize);
+                    message.push_str(" with flag ");
+                    push_decimal(&mut message, flag as usize);
+                    return Err(message);
                 }
             };
             match tree {
                 Some(tree) => out.trees.push(tree),
-                None => return Err(format!("output token {i}: invalid token")),
+                None => break 'records "invalid token",
             }
             i += 1;
+        };
+        Err(token_error(i, fault))
+    }
+}
+
+/// Appends what rustc shows for an identifier or a literal: its exact text.
+/// One `dyn` argument for both keeps one copy of the formatting code.
+fn push_shown(text: &mut String, token: &dyn Display) {
+    let _ = std::fmt::write(text, format_args!("{token}"));
+}
+
+/// `output token <i>: <what>`, the message of every check on the core's
+/// records. Built by hand: each `format!` is compiled in anew.
+fn token_error(i: usize, what: &str) -> String {
+    let mut message = String::from("output token ");
+    push_decimal(&mut message, i);
+    message.push_str(": ");
+    message.push_str(what);
+    message
+}
+
+/// Appends `n` as `{}` prints it.
+fn push_decimal(text: &mut String, n: usize) {
+    let mut digits = [0u8; 20];
+    let mut k = digits.len();
+    let mut n = n;
+    loop {
+        k -= 1;
+        digits[k] = b'0' + (n % 10) as u8;
+        n /= 10;
+        if n == 0 {
+            break;
         }
-        Ok(out.take(0, 0))
+    }
+    while k < digits.len() {
+        text.push(digits[k] as char);
+        k += 1;
     }
 }
 
 /// An identifier (`r#` for raw), given a span unless at the call site; None
 /// where `Ident::new` would panic.
 fn new_ident(text: &str, span: Option<Span>) -> Option<TokenTree> {
-    let bytes = text.as_bytes();
     let span = match span {
         Some(span) => span,
         None => Span::call_site(),
     };
-    if bytes.len() >= 2 && bytes[0] == b'r' && bytes[1] == b'#' {
-        let name = &text[2..];
+    if let [b'r', b'#', name @ ..] = text.as_bytes() {
+        // SAFETY: what follows the ASCII `r#` of a str is a str.
+        let name = unsafe { std::str::from_utf8_unchecked(name) };
         if can_be_raw(name) {
             return Some(TokenTree::Ident(Ident::new_raw(name, span)));
         }
@@ -405,7 +540,9 @@ fn new_literal(text: &str, span: Option<Span>) -> Option<TokenTree> {
     if !literal_shaped(text) {
         return None;
     }
-    let mut literal = text.parse::<Literal>().ok()?;
+    let Ok(mut literal) = Literal::from_str(text) else {
+        return None;
+    };
     if let Some(span) = span {
         literal.set_span(span);
     }
@@ -413,7 +550,7 @@ fn new_literal(text: &str, span: Option<Span>) -> Option<TokenTree> {
 }
 
 fn record_bytes(r: &SfToken) -> &[u8] {
-    if r.text_len == 0 || r.text.is_null() {
+    if r.text_len == 0 || r.text as usize == 0 {
         return &[];
     }
     // SAFETY: the core's texts are (pointer, length) pairs valid until
@@ -422,90 +559,93 @@ fn record_bytes(r: &SfToken) -> &[u8] {
 }
 
 fn output_text(r: &SfToken) -> Option<&str> {
-    std::str::from_utf8(record_bytes(r)).ok()
+    match std::str::from_utf8(record_bytes(r)) {
+        Ok(text) => Some(text),
+        Err(_) => None,
+    }
 }
 
 /// Whether `text` looks like one literal token: a number, or a quoted
 /// literal that is closed. Parsing text that does not lex makes rustc
 /// report its own error before failing, so such text must not get there.
-/// (Byte loops rather than string searches: this crate is compiled in every
-/// clean build, and each searcher would be compiled into it.)
+/// (Slice patterns rather than indexing: each index would compile in a
+/// bounds check.)
 fn literal_shaped(text: &str) -> bool {
     let mut bytes = text.as_bytes();
     if let [b'-', rest @ ..] = bytes {
         bytes = rest;
     }
-    let Some(&first) = bytes.first() else {
-        return false;
+    // What follows the prefix (none, `b` or `c`; raw: `r`, `br` or `cr`).
+    let (raw, mut rest) = match bytes {
+        [b'0'..=b'9', ..] => return skip_word(bytes, true).len() == 0,
+        [b'r', rest @ ..] | [b'b' | b'c', b'r', rest @ ..] => (true, rest),
+        [b'b' | b'c', rest @ ..] => (false, rest),
+        _ => (false, bytes),
     };
-    if first.is_ascii_digit() {
-        for &c in bytes {
-            if !(c.is_ascii_alphanumeric() || c >= 0x80 || matches!(c, b'_' | b'.' | b'+' | b'-')) {
-                return false;
-            }
+    // A raw literal's hashes; then the quote, and the first one after it
+    // (not escaped, unless raw) followed by as many hashes closes it.
+    let mut hashes: usize = 0;
+    if raw {
+        while let [b'#', tail @ ..] = rest {
+            hashes += 1;
+            rest = tail;
         }
-        return true;
     }
-    let mut open = 0;
-    while open < bytes.len() && bytes[open] != b'"' && bytes[open] != b'\'' {
-        open += 1;
-    }
-    if open == bytes.len() {
-        return false;
-    }
-    let (prefix, body) = bytes.split_at(open);
-    if matches!(prefix, b"" | b"b" | b"c") {
-        let quote = body[0];
-        let mut i = 1;
-        while i < body.len() {
-            if body[i] == b'\\' {
-                i += 1;
-            } else if body[i] == quote {
-                return suffix_shaped(&body[i + 1..]);
-            }
-            i += 1;
-        }
-        return false;
-    }
-    // Raw: `r`, `br` or `cr`, then hashes, closed by a quote and as many.
-    let hashes = match prefix {
-        [b'r', rest @ ..] | [b'b' | b'c', b'r', rest @ ..] => rest,
+    let (quote, mut body) = match rest {
+        [b'"', body @ ..] => (b'"', body),
+        [b'\'', body @ ..] if !raw => (b'\'', body),
         _ => return false,
     };
-    if body[0] != b'"' || hashes.iter().any(|c| *c != b'#') {
-        return false;
-    }
-    let n = hashes.len();
-    let mut i = 1;
-    while i + n < body.len() {
-        if body[i] == b'"' && body[i + 1..i + 1 + n] == *hashes {
-            return suffix_shaped(&body[i + 1 + n..]);
+    loop {
+        let [c, tail @ ..] = body else {
+            return false;
+        };
+        body = tail;
+        if *c == b'\\' && !raw {
+            let [_, tail @ ..] = body else {
+                return false;
+            };
+            body = tail;
+            continue;
         }
-        i += 1;
+        if *c != quote {
+            continue;
+        }
+        let mut after = body;
+        let mut closing: usize = 0;
+        while closing < hashes {
+            let [b'#', more @ ..] = after else { break };
+            after = more;
+            closing += 1;
+        }
+        if closing == hashes {
+            return skip_word(after, false).len() == 0;
+        }
     }
-    false
 }
 
-/// A literal's suffix: an identifier's characters, or nothing. Beyond ASCII
-/// the core has checked them against Unicode's identifier rules, as it has
-/// every literal it returns.
-fn suffix_shaped(bytes: &[u8]) -> bool {
-    for &c in bytes {
-        if !(c.is_ascii_alphanumeric() || c == b'_' || c >= 0x80) {
-            return false;
+/// `bytes` past the identifier characters at its start (in a number, `.`,
+/// `+` and `-` too). Beyond ASCII the core has checked them against
+/// Unicode's identifier rules, as it has every identifier and literal it
+/// returns.
+fn skip_word(mut bytes: &[u8], number: bool) -> &[u8] {
+    while let [c, rest @ ..] = bytes {
+        let word = matches!(c, b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_' | 0x80..=0xff);
+        if !(word || number && matches!(c, b'.' | b'+' | b'-')) {
+            break;
         }
+        bytes = rest;
     }
-    true
+    bytes
 }
 
 /// `Punct::new` panics on any other character.
 fn punct_char(text: &[u8]) -> Option<char> {
-    if text.len() != 1 {
-        return None;
-    }
-    match text[0] {
-        c @ (b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/' | b'%' | b'^' | b'&'
-        | b'|' | b'@' | b'.' | b',' | b';' | b':' | b'#' | b'$' | b'?' | b'\'') => Some(c as char),
+    match text {
+        [c @ (b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/' | b'%' | b'^' | b'&'
+        | b'|' | b'@' | b'.' | b',' | b';' | b':' | b'#' | b'$' | b'?' | b'\'')] => {
+            Some(*c as char)
+        }
         _ => None,
     }
 }
@@ -514,39 +654,41 @@ fn punct_char(text: &[u8]) -> Option<char> {
 /// checked here; beyond it the core has applied Unicode's identifier rules
 /// (src/ffi.cpp), and the panic guard covers the rest.
 fn is_ident(text: &str) -> bool {
-    let bytes = text.as_bytes();
-    if bytes.is_empty() {
-        return false;
+    match text.as_bytes() {
+        [] | [b'0'..=b'9', ..] => false,
+        bytes => skip_word(bytes, false).len() == 0,
     }
-    let first = bytes[0];
-    if !(first == b'_' || first.is_ascii_alphabetic() || first >= 0x80) {
-        return false;
-    }
-    let mut k = 1;
-    while k < bytes.len() {
-        let c = bytes[k];
-        if !(c == b'_' || c.is_ascii_alphanumeric() || c >= 0x80) {
-            return false;
-        }
-        k += 1;
-    }
-    true
 }
 
 /// Whether `Ident::new_raw` accepts `name` (it panics otherwise).
 fn can_be_raw(name: &str) -> bool {
-    is_ident(name) && !matches!(name, "_" | "crate" | "self" | "super" | "Self")
+    // Slice patterns: string patterns would compile in a comparison.
+    let reserved = matches!(
+        name.as_bytes(),
+        [b'_']
+            | [b'c', b'r', b'a', b't', b'e']
+            | [b's', b'e', b'l', b'f']
+            | [b's', b'u', b'p', b'e', b'r']
+            | [b'S', b'e', b'l', b'f']
+    );
+    is_ident(name) && !reserved
 }
 
 /// `compile_error! { "internal error in Stepforge: <message>" }` at the call site.
 fn internal_error(message: &str) -> TokenStream {
-    let text = Literal::string(&format!("internal error in Stepforge: {message}"));
-    let tokens: [TokenTree; 3] = [
-        Ident::new("compile_error", Span::call_site()).into(),
-        Punct::new('!', Spacing::Alone).into(),
-        Group::new(Delimiter::Brace, TokenTree::from(text).into()).into(),
-    ];
-    tokens.into_iter().collect()
+    let mut text = String::from("internal error in Stepforge: ");
+    text.push_str(message);
+    let text = TokenStream::from(TokenTree::Literal(Literal::string(&text)));
+    // Collected as `rebuild` collects trees, so that no other way of
+    // collecting is compiled in.
+    let mut trees: Vec<TokenTree> = Vec::with_capacity(3);
+    trees.push(TokenTree::Ident(Ident::new(
+        "compile_error",
+        Span::call_site(),
+    )));
+    trees.push(TokenTree::Punct(Punct::new('!', Spacing::Alone)));
+    trees.push(TokenTree::Group(Group::new(Delimiter::Brace, text)));
+    stream_of(&mut trees, 0)
 }
 
 #[cfg(test)]
