@@ -5,13 +5,13 @@
 // entry.cpp.
 #include "ffi.h"
 
-#include "../syntax/order.h"
 #include <array>
 #include <cstring>
-#include "../syntax/str.h"
 #include <string_view>
 
 #include "../syntax/lexer.h"
+#include "../syntax/order.h"
+#include "../syntax/str.h"
 #include "../syntax/vec.h"
 #include "entry.h"
 #include "lib.h"

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <optional>
-#include "../syntax/str.h"
 
 #include "../syntax/ast.h"
 #include "../syntax/error.h"
 #include "../syntax/grammar.h"
+#include "../syntax/str.h"
 #include "../syntax/vec.h"
 
 namespace stepforge {

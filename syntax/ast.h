@@ -9,10 +9,10 @@
 
 #include <cstdint>
 #include <optional>
-#include "str.h"
 
 #include "box.h"
 #include "buffer.h"
+#include "str.h"
 #include "token.h"
 #include "vec.h"
 

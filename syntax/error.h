@@ -1,10 +1,10 @@
 // Errors as values: one or more messages, each with a start and an end span.
 #pragma once
 
-#include "str.h"
-#include <utility>
 #include <new>
+#include <utility>
 
+#include "str.h"
 #include "token.h"
 #include "vec.h"
 

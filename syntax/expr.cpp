@@ -6,13 +6,13 @@
 // Blocks and macro bodies stay token trees. Depth is counted once per
 // nesting level (in parse_assoc and in the prefix operators), so 256 nested
 // parentheses stay well inside the limit.
-#include "order.h"
 #include <cctype>
-#include "str.h"
 
 #include "grammar.h"
 #include "literal.h"
+#include "order.h"
 #include "rule_util.h"
+#include "str.h"
 
 namespace syntax {
 

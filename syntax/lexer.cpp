@@ -8,10 +8,10 @@
 // The first problem ends lexing with an error.
 #include "lexer.h"
 
-#include "order.h"
 #include <cstdio>
 
 #include "literal.h"
+#include "order.h"
 #include "unicode.h"
 
 namespace syntax {

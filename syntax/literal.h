@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include "str.h"
 #include <string_view>
+
+#include "str.h"
 
 namespace syntax::lit {
 

@@ -1,7 +1,8 @@
 #include "parser.h"
 
-#include "order.h"
 #include <array>
+
+#include "order.h"
 
 namespace syntax {
 

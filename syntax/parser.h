@@ -7,11 +7,11 @@
 // the raw token with `raw()`.
 #pragma once
 
-#include "str.h"
 #include <string_view>
 
 #include "ast.h"
 #include "error.h"
+#include "str.h"
 #include "token.h"
 #include "vec.h"
 

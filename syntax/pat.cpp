@@ -1,7 +1,6 @@
 // Patterns, following rustc's parse_pat_with_range_pat.
-#include "order.h"
-
 #include "grammar.h"
+#include "order.h"
 #include "rule_util.h"
 
 namespace syntax {

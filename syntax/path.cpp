@@ -1,8 +1,7 @@
 // Paths (`a::b<T>::c`, `a::<T>::c`, `<T as Trait>::X`), generic arguments
 // and `for<'a>` binders, plus the helpers the grammar files share.
-#include "order.h"
-
 #include "grammar.h"
+#include "order.h"
 #include "rule_util.h"
 
 namespace syntax {

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <initializer_list>
-#include "str.h"
 #include <string_view>
 
+#include "str.h"
 #include "token.h"
 #include "vec.h"
 
@@ -47,7 +47,7 @@ public:
         // find the compiled templates' texts, which live as long as the
         // process, only through aligned pointers.
         Token tok;             // Fixed; Open (delimiter); Repeat (separator, when has_sep)
-        Str name;      // Var
+        Str name;              // Var
         uint32_t body_end = 0; // Repeat: index one past the body
         enum Kind : uint8_t { Fixed, Open, Close, Var, Repeat } kind = Fixed;
         bool has_sep = false;  // Repeat

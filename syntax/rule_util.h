@@ -2,12 +2,12 @@
 // pat.cpp. Not part of the syntax layer's interface.
 #pragma once
 
-#include "order.h"
 #include <array>
-#include "str.h"
 #include <string_view>
 
 #include "grammar.h"
+#include "order.h"
+#include "str.h"
 #include "vec.h"
 
 namespace syntax::rules {

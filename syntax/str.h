@@ -1,7 +1,7 @@
-// A growable byte string: the part of std::string the core uses. <string>
-// alone was a tenth of each unity file's compile in every clean build, and
-// std::string's inline members are expanded at every use; here only the
-// accessors are inline. Short texts (up to 15 bytes: nearly every
+// A growable byte string: the part of std::string the core uses. In every
+// clean build, <string> alone was 4% of each unity file's compile, and
+// std::string's inline members, expanded at every use, as much again; here
+// only the accessors are inline. Short texts (up to 15 bytes: nearly every
 // identifier) are stored in the object itself. The text is always followed
 // by a zero byte.
 #pragma once
@@ -18,8 +18,9 @@ class Str {
 public:
     static constexpr size_t npos = static_cast<size_t>(-1);
 
-    // Everything past the accessors is out of line (str.cpp): called from
-    // many places, none of them hot.
+    // Everything past the accessors is out of line (str.cpp): inlined at
+    // each of their many callers, even the destructor and the moves cost
+    // the compile more than the calls cost the expansion.
     Str() noexcept { local_[0] = 0; }
     Str(const char* s);
     Str(const char* s, size_t n);

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include "str.h"
 #include <string_view>
 
+#include "str.h"
 #include "vec.h"
 
 namespace syntax {

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstddef>
-#include "str.h"
 #include <string_view>
+
+#include "str.h"
 
 namespace syntax::unicode {
 
