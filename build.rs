@@ -133,7 +133,9 @@ const HOT_SOURCES: &str = include_str!("hot_sources.txt");
 /// passes through.
 const THROWING_SOURCES: &str = include_str!("throwing_sources.txt");
 const WITH_EXCEPTIONS: &str = "-O1";
-const HOT_LEVEL: &str = "-O1 -fno-exceptions";
+// Without points-to analysis: 4% of the -O1 unit's compile, for 0.2% to
+// 1.3% more instructions in the expansion.
+const HOT_LEVEL: &str = "-O1 -fno-tree-pta -fno-exceptions";
 const COLD_LEVEL: &str = "-Og -fno-exceptions";
 
 fn contains(list: &[String], item: &str) -> bool {

@@ -21,7 +21,9 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 instructions() { # level, unity file [include dir]
-    perf stat -x, -e instructions:u "$CXX" "${flags[@]}" "$1" ${3:+-I "$3"} -c "$2" -o "$2.$1.o" 2>&1 >/dev/null |
+    local level=("$1")
+    [ "$1" = -O1 ] && level+=(-fno-tree-pta)  # as build.rs's -O1 units
+    perf stat -x, -e instructions:u "$CXX" "${flags[@]}" "${level[@]}" ${3:+-I "$3"} -c "$2" -o "$2.$1.o" 2>&1 >/dev/null |
         awk -F, '/instructions/ {print $1}'
 }
 unity() { # output file, sources...
