@@ -176,7 +176,8 @@ private:
         append_copies(first, last);
         undo.vec = nullptr;
     }
-    void append_copies(const T* first, const T* last) {
+    // Out of line, like `move_to`.
+    [[gnu::noinline]] void append_copies(const T* first, const T* last) {
         size_t need = n_ + static_cast<size_t>(last - first);
         if (need > cap_) {
             size_t cap = grown(need);
