@@ -16,28 +16,34 @@
 //! loops over few types, since every closure, iterator adapter and generic
 //! type it used would be compiled into it (it once took 0.3 s to compile).
 
+//!
+//! So messages are joined from pieces (`cat`) rather than formatted (every
+//! `format!` string is code of its own), every list is a `Vec<String>` or a
+//! `Vec<usize>`, and paths, programs and arguments are passed as `&str`.
+
 use std::env;
 use std::fs;
+use std::io;
 use std::path::Path;
 use std::process::{exit, Child, Command, Stdio};
 
 fn main() {
     let root = env_var("CARGO_MANIFEST_DIR");
     let out = env_var("OUT_DIR");
-    let target_os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
+    let target_os = var_or_empty("CARGO_CFG_TARGET_OS");
 
     // Whole directories, so that a new source file is picked up too;
     // objects that are up to date are not rebuilt (see `fresh`).
     let mut sources: Vec<String> = Vec::new();
-    for dir in ["syntax", "src"] {
-        println!("cargo:rerun-if-changed={dir}");
-        list_sources(&root, dir, &mut sources);
-    }
-    println!("cargo:rerun-if-changed=build.rs");
-    println!("cargo:rerun-if-env-changed=STEPFORGE_SANITIZE");
+    cargo("rerun-if-changed", "syntax");
+    list_sources(&root, "syntax", &mut sources);
+    cargo("rerun-if-changed", "src");
+    list_sources(&root, "src", &mut sources);
+    cargo("rerun-if-changed", "build.rs");
+    cargo("rerun-if-env-changed", "STEPFORGE_SANITIZE");
 
     let cxx = tool("CXX", "c++");
-    let sanitize = env::var("STEPFORGE_SANITIZE").unwrap_or_default() == "1";
+    let sanitize = var_or_empty("STEPFORGE_SANITIZE") == "1";
     // The optimisation level and exceptions are each unity file's own (see
     // `unity_files`); the user's CXXFLAGS come after them and win.
     // -pipe: the assembler reads the compiler's output as it comes, instead
@@ -46,7 +52,7 @@ fn main() {
     flags.push(String::from("-iquote"));
     flags.push(root.clone());
     if sanitize {
-        flags.extend(words(SANITIZE_FLAGS));
+        push_words(&mut flags, SANITIZE_FLAGS);
     }
     let mut user_flags = words(&host_var("CXXFLAGS"));
     // After the user's flags, so that these win. rustc's linker takes the
@@ -63,20 +69,24 @@ fn main() {
         user_flags.push(String::from("-fno-sanitize=all"));
     }
 
-    let jobs = match env::var("NUM_JOBS").unwrap_or_default().trim() {
+    let num_jobs = var_or_empty("NUM_JOBS");
+    let (from, to) = trimmed(&num_jobs);
+    let jobs: usize = match &num_jobs[from..to] {
         "" | "0" | "1" => 1,
         "2" => 2,
         "3" => 3,
         // A unit per job, at most four; cargo always sets a number.
-        n if n.bytes().all(|c| c.is_ascii_digit()) => 4,
+        n if all_digits(n) => 4,
         _ => 1,
     };
-    let units = unity_files(&sources, jobs, &root, &out);
-    let objects = compile_all(&cxx, &flags, &user_flags, &units, jobs);
-    archive(&format!("{out}/libstepforge_core.a"), &objects);
+    let mut units: Vec<String> = Vec::new();
+    let mut levels: Vec<usize> = Vec::new();
+    unity_files(&sources, jobs, &root, &out, &mut units, &mut levels);
+    let objects = compile_all(&cxx, &flags, &user_flags, &units, &levels, jobs);
+    archive(&cat(&[&out, "/libstepforge_core.a"]), &objects);
 
-    println!("cargo:rustc-link-search=native={out}");
-    println!("cargo:rustc-link-lib=static=stepforge_core");
+    cargo("rustc-link-search", &cat(&["native=", &out]));
+    cargo("rustc-link-lib", "static=stepforge_core");
     if sanitize {
         link_sanitizer_runtime(&cxx);
     }
@@ -90,13 +100,69 @@ fn main() {
             _ => "stdc++",
         });
     }
-    println!("cargo:rustc-link-lib={stdlib}");
+    cargo("rustc-link-lib", &stdlib);
     if target_os == "linux" {
         // A shared object may link with undefined symbols, and rustc then
         // fails to load the macro with only "can't find crate": fail the
         // link instead, naming the symbol.
-        println!("cargo:rustc-link-arg=-Wl,-z,defs");
+        cargo("rustc-link-arg", "-Wl,-z,defs");
     }
+}
+
+/// Prints the directive `cargo:{key}={value}`: the one formatting call for
+/// all of them.
+fn cargo(key: &str, value: &str) {
+    println!("cargo:{key}={value}");
+}
+
+/// The pieces joined: what a `format!` would make, without its code.
+fn cat(pieces: &[&str]) -> String {
+    let mut text = String::new();
+    for piece in pieces {
+        text.push_str(piece);
+    }
+    text
+}
+
+fn error_text(e: &io::Error) -> String {
+    e.to_string()
+}
+
+fn lossy(bytes: &[u8]) -> String {
+    String::from_utf8_lossy(bytes).into_owned()
+}
+
+/// Where `text` without its leading and trailing whitespace (as `trim` sees
+/// it) starts and ends; both 0 if it is all whitespace.
+fn trimmed(text: &str) -> (usize, usize) {
+    let (mut start, mut end, mut seen) = (0usize, 0usize, false);
+    for (i, c) in text.char_indices() {
+        if !c.is_whitespace() {
+            if !seen {
+                start = i;
+                seen = true;
+            }
+            end = i + c.len_utf8();
+        }
+    }
+    (start, end)
+}
+
+fn all_digits(text: &str) -> bool {
+    for &c in text.as_bytes() {
+        if !c.is_ascii_digit() {
+            return false;
+        }
+    }
+    true
+}
+
+fn has_prefix(text: &str, prefix: &str) -> bool {
+    text.len() >= prefix.len() && text.as_bytes()[..prefix.len()] == *prefix.as_bytes()
+}
+
+fn has_suffix(text: &str, suffix: &str) -> bool {
+    text.len() >= suffix.len() && text.as_bytes()[text.len() - suffix.len()..] == *suffix.as_bytes()
 }
 
 // UBSan only: ASan cannot be loaded into an uninstrumented rustc with
@@ -109,20 +175,20 @@ fn link_sanitizer_runtime(cxx: &[String]) {
     let mut cmd = command(cxx);
     cmd.arg("-print-file-name=libubsan.a");
     let lib = match cmd.output() {
-        Ok(o) if o.status.success() => String::from_utf8_lossy(&o.stdout).into_owned(),
+        Ok(o) if o.status.success() => lossy(&o.stdout),
         _ => String::new(),
     };
-    let dir = match Path::new(lib.trim()).parent() {
+    let (from, to) = trimmed(&lib);
+    let dir = match Path::new(&lib[from..to]).parent() {
         Some(dir) => dir.to_string_lossy().into_owned(),
         None => String::new(),
     };
     if !Path::new(&dir).join("libubsan.a").is_file() {
         fail("STEPFORGE_SANITIZE=1 needs the static UBSan runtime (libubsan.a), which the C++ compiler does not provide");
     }
-    println!("cargo:rustc-link-search=native={dir}");
-    println!("cargo:rustc-link-lib=static:+whole-archive=ubsan");
+    cargo("rustc-link-search", &cat(&["native=", &dir]));
+    cargo("rustc-link-lib", "static:+whole-archive=ubsan");
 }
-
 /// The sources on the expansion's hot path, compiled at -O1; every other
 /// source at -Og. Unity files of the -O1 level come first in the archive, so
 /// the linker keeps their copies of the templates both levels instantiate.
@@ -137,10 +203,12 @@ const WITH_EXCEPTIONS: &str = "-O1";
 // 1.3% more instructions in the expansion.
 const HOT_LEVEL: &str = "-O1 -fno-tree-pta -fno-exceptions";
 const COLD_LEVEL: &str = "-Og -fno-exceptions";
+/// Each unity file's own flags, by the level `unity_files` gives it.
+const LEVEL_FLAGS: [&str; 3] = [WITH_EXCEPTIONS, HOT_LEVEL, COLD_LEVEL];
 
 fn contains(list: &[String], item: &str) -> bool {
     for entry in list {
-        if entry == item {
+        if entry.as_str() == item {
             return true;
         }
     }
@@ -154,7 +222,7 @@ fn contains(list: &[String], item: &str) -> bool {
 /// special members, costs half of what expr.cpp does at a seventh of its
 /// size. A source that is not listed is estimated from its size (see
 /// `cost`); a stale entry only makes the split less even.
-const COSTS: [(&str, u64, u64); 30] = [
+const COSTS: [(&str, usize, usize); 30] = [
     ("syntax/ast.cpp", 12, 9),
     ("syntax/error.cpp", 2, 1),
     ("syntax/expr.cpp", 26, 17),
@@ -187,43 +255,94 @@ const COSTS: [(&str, u64, u64); 30] = [
     ("src/util.cpp", 4, 3),
 ];
 /// Paid once per unity file: the standard and project headers.
-const UNIT_COST: u64 = 6;
+const UNIT_COST: usize = 6;
 /// Paid once per unity file holding a `syntax` source: the templates the
 /// parser's sources share.
-const SYNTAX_UNIT_COST: u64 = 7;
+const SYNTAX_UNIT_COST: usize = 7;
 /// Paid once per unity file holding a source of the derive (`src`, but for
 /// the C ABI's ffi.cpp, which uses the parser's templates): the templates
 /// the derive's sources share.
-const DERIVE_UNIT_COST: u64 = 5;
+const DERIVE_UNIT_COST: usize = 5;
 /// The throwing sources' unity file, which runs before the last one on the
 /// same job.
-const THROWING_UNIT_COST: u64 = 2;
+const THROWING_UNIT_COST: usize = 2;
 
 /// The source's cost at -O1 (`fast`) or at -Og.
-fn cost(rel: &str, path: &str, fast: bool) -> u64 {
-    for (name, at_o1, at_og) in COSTS {
+fn cost(rel: &str, path: &str, fast: bool) -> usize {
+    for i in 0..COSTS.len() {
+        let (name, at_o1, at_og) = COSTS[i];
         if name == rel {
             return if fast { at_o1 } else { at_og };
         }
     }
     // About the average cost per byte of the listed sources.
     let size = match fs::metadata(path) {
-        Ok(m) => m.len(),
-        Err(_) => 0,
+        Ok(m) => m.len() as usize,
+        Err(_) => 0usize,
     };
-    let at_o1 = (size / 800).max(1);
-    if fast {
-        at_o1
-    } else {
-        (at_o1 * 3 / 5).max(1)
+    let mut at_o1 = size / 800usize;
+    if at_o1 < 1usize {
+        at_o1 = 1usize;
     }
+    if fast {
+        return at_o1;
+    }
+    let at_og = at_o1 * 3usize / 5usize;
+    if at_og < 1usize {
+        1usize
+    } else {
+        at_og
+    }
+}
+
+/// What a source is, as bits: of `syntax`, of the derive, on the hot path.
+const IN_SYNTAX: usize = 1;
+const IN_DERIVE: usize = 2;
+const HOT: usize = 4;
+
+/// The estimated compile cost of unit `unit` (see `unity_files`).
+fn estimate(
+    unit_of: &[usize],
+    at_o1: &[usize],
+    at_og: &[usize],
+    kind: &[usize],
+    unit: usize,
+    fast_units: usize,
+    count: usize,
+) -> usize {
+    let (mut body, mut used, mut kinds) = (0usize, false, 0usize);
+    for i in 0..unit_of.len() {
+        if unit_of[i] == unit {
+            body += if unit < fast_units {
+                at_o1[i]
+            } else {
+                at_og[i]
+            };
+            used = true;
+            kinds |= kind[i];
+        }
+    }
+    if !used {
+        return 0usize;
+    }
+    let mut total = UNIT_COST + body;
+    if kinds & IN_SYNTAX != 0usize {
+        total += SYNTAX_UNIT_COST;
+    }
+    if kinds & IN_DERIVE != 0usize {
+        total += DERIVE_UNIT_COST;
+    }
+    if unit + 1usize == count {
+        total += THROWING_UNIT_COST;
+    }
+    total
 }
 
 /// Splits the sources into unity files of about equal compile cost, at
 /// least two (one per level) and at most four, after the one of the
 /// throwing sources, and writes them to `out`, each only when its text
-/// changes, so that fresh objects stay fresh. Returns each unity file with
-/// its flags, those at -O1 first.
+/// changes, so that fresh objects stay fresh. Appends each unity file to
+/// `units` and its index in `LEVEL_FLAGS` to `levels`, those at -O1 first.
 ///
 /// The split starts with the hot sources in the first -O1 unit and the
 /// others in the first -Og unit, then moves single sources from the
@@ -232,91 +351,87 @@ fn cost(rel: &str, path: &str, fast: bool) -> u64 {
 /// -O1 unit). Sources of one directory share templates, each instantiated
 /// once per unity file, so a unit pays `SYNTAX_UNIT_COST` once for holding
 /// any `syntax` source, and `DERIVE_UNIT_COST` for any of the derive's.
-fn unity_files(sources: &[String], jobs: usize, root: &str, out: &str) -> Vec<(String, &'static str)> {
+fn unity_files(
+    sources: &[String],
+    jobs: usize,
+    root: &str,
+    out: &str,
+    units: &mut Vec<String>,
+    levels: &mut Vec<usize>,
+) {
     let n = sources.len();
-    // Per source: its cost at -O1 and at -Og, and where it may go.
-    let mut at_o1 = Vec::with_capacity(n);
-    let mut at_og = Vec::with_capacity(n);
-    let mut in_syntax = Vec::with_capacity(n);
-    let mut in_derive = Vec::with_capacity(n);
-    let mut hot = Vec::with_capacity(n);
+    // Per source: its cost at -O1 and at -Og, and what it is (`kind`).
+    let mut at_o1: Vec<usize> = Vec::with_capacity(n);
+    let mut at_og: Vec<usize> = Vec::with_capacity(n);
+    let mut kind: Vec<usize> = Vec::with_capacity(n);
     // Every word of the file: the paths, and the comments' words, which
     // match no source.
     let hot_sources = words(HOT_SOURCES);
     let throwing_sources = words(THROWING_SOURCES);
     for rel in sources {
-        let path = format!("{root}/{rel}");
+        let path = cat(&[root, "/", rel]);
         at_o1.push(cost(rel, &path, true));
         at_og.push(cost(rel, &path, false));
-        in_syntax.push(rel.starts_with("syntax/"));
-        in_derive.push(rel.starts_with("src/") && rel != "src/ffi.cpp");
-        hot.push(contains(&hot_sources, rel));
+        let mut k = 0usize;
+        if has_prefix(rel, "syntax/") {
+            k |= IN_SYNTAX;
+        }
+        if has_prefix(rel, "src/") && rel.as_str() != "src/ffi.cpp" {
+            k |= IN_DERIVE;
+        }
+        if contains(&hot_sources, rel) {
+            k |= HOT;
+        }
+        kind.push(k);
     }
     // Even one job gains from two units: -Og saves more than a second
     // parse of the headers costs.
-    let count = jobs.clamp(2, 4);
-    let fast_units = count / 2;
+    let count = if jobs < 2usize {
+        2usize
+    } else if jobs > 4usize {
+        4usize
+    } else {
+        jobs
+    };
+    let fast_units = count / 2usize;
     // Unit `count` is the throwing sources', which stay there.
-    let mut unit_of = vec![0usize; n];
+    let mut unit_of: Vec<usize> = Vec::with_capacity(n);
     for i in 0..n {
         if contains(&throwing_sources, &sources[i]) {
-            unit_of[i] = count;
-        } else if !hot[i] {
-            unit_of[i] = fast_units;
+            unit_of.push(count);
+        } else if kind[i] & HOT == 0usize {
+            unit_of.push(fast_units);
+        } else {
+            unit_of.push(0usize);
         }
     }
-    let estimate = |unit_of: &[usize], unit: usize| -> u64 {
-        let (mut body, mut used, mut syntax, mut derive) = (0, false, false, false);
-        for i in 0..n {
-            if unit_of[i] == unit {
-                body += if unit < fast_units {
-                    at_o1[i]
-                } else {
-                    at_og[i]
-                };
-                used = true;
-                syntax |= in_syntax[i];
-                derive |= in_derive[i];
-            }
-        }
-        if !used {
-            return 0;
-        }
-        let mut total = UNIT_COST + body;
-        if syntax {
-            total += SYNTAX_UNIT_COST;
-        }
-        if derive {
-            total += DERIVE_UNIT_COST;
-        }
-        if unit + 1 == count {
-            total += THROWING_UNIT_COST;
-        }
-        total
-    };
     // Every move lowers a costliest unit's cost without raising another to
     // it, so this ends; the bound is only a guard.
     for _ in 0..n * count {
-        let mut heavy = 0;
-        let mut heavy_cost = 0;
+        let mut heavy = 0usize;
+        let mut heavy_cost = 0usize;
         for u in 0..count {
-            let c = estimate(&unit_of, u);
+            let c = estimate(&unit_of, &at_o1, &at_og, &kind, u, fast_units, count);
             if c > heavy_cost {
                 heavy = u;
                 heavy_cost = c;
             }
         }
-        let (mut best_cost, mut best_source, mut best_unit) = (heavy_cost, n, 0);
+        let (mut best_cost, mut best_source, mut best_unit) = (heavy_cost, n, 0usize);
         for i in 0..n {
             if unit_of[i] != heavy {
                 continue;
             }
             for to in 0..count {
-                if to == heavy || (hot[i] && to >= fast_units) {
+                if to == heavy || (kind[i] & HOT != 0usize && to >= fast_units) {
                     continue;
                 }
                 unit_of[i] = to;
-                let worst = estimate(&unit_of, heavy).max(estimate(&unit_of, to));
+                let mut worst = estimate(&unit_of, &at_o1, &at_og, &kind, heavy, fast_units, count);
+                let other = estimate(&unit_of, &at_o1, &at_og, &kind, to, fast_units, count);
+                if other > worst {
+                    worst = other;
+                }
                 unit_of[i] = heavy;
                 if worst < best_cost {
                     (best_cost, best_source, best_unit) = (worst, i, to);
@@ -328,9 +443,8 @@ fn unity_files(sources: &[String], jobs: usize, root: &str, out: &str) -> Vec<(S
         }
         unit_of[best_source] = best_unit;
     }
-    let mut units = Vec::new();
     for k in 0..=count {
-        let u = if k == 0 { count } else { k - 1 };
+        let u = if k == 0usize { count } else { k - 1usize };
         let mut text = String::new();
         for i in 0..n {
             if unit_of[i] == u {
@@ -344,22 +458,25 @@ fn unity_files(sources: &[String], jobs: usize, root: &str, out: &str) -> Vec<(S
         if text.is_empty() {
             continue;
         }
-        let unit = format!("{out}/unity_{}.cpp", units.len());
-        if fs::read_to_string(&unit).unwrap_or_default() != text {
-            if let Err(e) = fs::write(&unit, &text) {
-                fail(&format!("cannot write {unit}: {e}"));
+        let unit = cat(&[out, "/unity_", &units.len().to_string(), ".cpp"]);
+        let same = match fs::read_to_string(unit.as_str()) {
+            Ok(old) => old == text,
+            Err(_) => text.is_empty(),
+        };
+        if !same {
+            if let Err(e) = fs::write(unit.as_str(), text.as_bytes()) {
+                fail(&cat(&["cannot write ", &unit, ": ", &error_text(&e)]));
             }
         }
-        let flags = if u == count {
-            WITH_EXCEPTIONS
+        units.push(unit);
+        levels.push(if u == count {
+            0usize
         } else if u < fast_units {
-            HOT_LEVEL
+            1usize
         } else {
-            COLD_LEVEL
-        };
-        units.push((unit, flags));
+            2usize
+        });
     }
-    units
 }
 
 /// Compiles the unity files, `jobs` compilers at a time (child processes,
@@ -368,93 +485,144 @@ fn compile_all(
     cxx: &[String],
     flags: &[String],
     user_flags: &[String],
-    units: &[(String, &str)],
+    units: &[String],
+    levels: &[usize],
     jobs: usize,
 ) -> Vec<String> {
-    let mut objects = Vec::new();
+    let mut objects: Vec<String> = Vec::new();
     // Each unit to compile: its path without `.cpp`, the command line its
-    // stamp keeps, and the compiler's arguments.
-    let mut pending = Vec::new();
-    for (src, unit_flags) in units {
-        let stem = &src[..src.len() - ".cpp".len()];
-        let object = format!("{stem}.o");
-        let mut args = Vec::new();
-        args.extend_from_slice(&cxx[1..]);
-        args.extend_from_slice(flags);
-        args.extend(words(unit_flags));
-        args.extend_from_slice(user_flags);
-        let line = shell_line(&cxx[0], &args);
-        if !fresh(stem, &line) {
+    // stamp keeps, and the compiler's arguments, all units' in one list
+    // (those of unit `i` from `starts[i]` to `starts[i + 1]`).
+    let mut stems: Vec<String> = Vec::new();
+    let mut lines: Vec<String> = Vec::new();
+    let mut args: Vec<String> = Vec::new();
+    let mut starts: Vec<usize> = Vec::new();
+    for u in 0..units.len() {
+        let src = &units[u];
+        let stem = &src[..src.len() - 4usize];
+        let object = cat(&[stem, ".o"]);
+        let start = args.len();
+        for k in 1..cxx.len() {
+            args.push(cxx[k].clone());
+        }
+        for flag in flags {
+            args.push(flag.clone());
+        }
+        push_words(&mut args, LEVEL_FLAGS[levels[u]]);
+        for flag in user_flags {
+            args.push(flag.clone());
+        }
+        let line = shell_line(&cxx[0], &args, start, args.len());
+        if fresh(stem, &line) {
+            args.truncate(start);
+        } else {
             args.push(String::from("-MMD"));
             args.push(String::from("-MF"));
-            args.push(format!("{stem}.d"));
+            args.push(cat(&[stem, ".d"]));
             args.push(String::from("-c"));
             args.push(src.clone());
             args.push(String::from("-o"));
             args.push(object.clone());
             // No stamp while the object is being written: a compiler killed
             // midway leaves an object that must not pass for fresh.
-            let _ = fs::remove_file(format!("{stem}.flags"));
-            pending.push((stem.to_string(), line, args));
+            let _ = fs::remove_file(cat(&[stem, ".flags"]).as_str());
+            starts.push(start);
+            stems.push(String::from(stem));
+            lines.push(line);
         }
         objects.push(object);
     }
+    let pending = stems.len();
+    starts.push(args.len());
     let mut failures = String::new();
     let mut jobserver = Jobserver::from_env();
-    // The compilers running, oldest first, each with the jobserver token it
-    // holds; the one without runs on the build script's own job.
-    let mut running: Vec<(usize, std::io::Result<Child>, Option<u8>)> = Vec::new();
+    // The compilers running, oldest first: pending units `done..next`, each
+    // with the jobserver token it holds (`tokens`, by unit; `NO_TOKEN` for
+    // the one that runs on the build script's own job).
+    const NO_TOKEN: usize = 256;
+    let mut running: Vec<io::Result<Child>> = Vec::new();
+    let mut tokens: Vec<usize> = Vec::new();
     let mut own_job_free = true;
-    let mut next = 0;
-    while next < pending.len() || !running.is_empty() {
-        while next < pending.len() && running.len() < jobs {
-            let mut token = None;
+    let mut next = 0usize;
+    let mut done = 0usize;
+    while next < pending || done < next {
+        while next < pending && next - done < jobs {
+            let mut token = NO_TOKEN;
             if own_job_free {
                 own_job_free = false;
             } else if let Some(server) = jobserver.as_mut() {
                 match server.acquire() {
-                    Some(t) => token = Some(t),
+                    Some(t) => token = t as usize,
                     None => break,
                 }
             }
-            let mut cmd = Command::new(&cxx[0]);
-            cmd.args(&pending[next].2).stdout(Stdio::null()).stderr(Stdio::piped());
-            running.push((next, cmd.spawn(), token));
-            next += 1;
+            let mut cmd = Command::new(cxx[0].as_str());
+            for k in starts[next]..starts[next + 1usize] {
+                cmd.arg(args[k].as_str());
+            }
+            cmd.stdout(Stdio::null()).stderr(Stdio::piped());
+            running.push(cmd.spawn());
+            tokens.push(token);
+            next += 1usize;
         }
         // Waiting for the oldest cannot deadlock: a child whose error pipe
         // is full waits for its turn, the others run on. Its job then goes
         // to the next compiler.
-        let (i, child, token) = running.remove(0);
-        let (stem, line, args) = &pending[i];
-        let shown = shell_line(&cxx[0], args);
-        match child.and_then(|c| c.wait_with_output()) {
+        let i = done;
+        done += 1usize;
+        let child = running.remove(0);
+        let stem = &stems[i];
+        let shown = shell_line(&cxx[0], &args, starts[i], starts[i + 1usize]);
+        let waited = match child {
+            Ok(c) => c.wait_with_output(),
+            Err(e) => Err(e),
+        };
+        match waited {
             Ok(o) if o.status.success() => {
-                if let Err(e) = fs::write(format!("{stem}.flags"), line) {
-                    failures.push_str(&format!("cannot write {stem}.flags: {e}\n"));
+                if let Err(e) = fs::write(cat(&[stem, ".flags"]).as_str(), lines[i].as_bytes()) {
+                    failures.push_str(&cat(&[
+                        "cannot write ",
+                        stem,
+                        ".flags: ",
+                        &error_text(&e),
+                        "\n",
+                    ]));
                 }
             }
-            Ok(o) => failures.push_str(&format!(
-                "`{shown}` failed ({}):\n{}\n",
-                o.status,
-                String::from_utf8_lossy(&o.stderr)
-            )),
+            Ok(o) => failures.push_str(&cat(&[
+                "`",
+                &shown,
+                "` failed (",
+                &o.status.to_string(),
+                "):\n",
+                &lossy(&o.stderr),
+                "\n",
+            ])),
             // No other compiler can be running: they are all this one.
-            Err(e) if e.kind() == std::io::ErrorKind::NotFound => fail(&format!(
-                "no C++ compiler: `{}` was not found. Stepforge's core is C++17: install g++ (12 or newer) \
+            Err(e) if e.kind() == io::ErrorKind::NotFound => fail(&cat(&[
+                "no C++ compiler: `",
+                &cxx[0],
+                "` was not found. Stepforge's core is C++17: install g++ (12 or newer) \
                  or clang (14 or newer), or set CXX to such a compiler (HOST_CXX and CXX_<target>, \
                  when set, come first).",
-                cxx[0]
-            )),
-            Err(e) => failures.push_str(&format!("`{shown}` could not run: {e}\n")),
+            ])),
+            Err(e) => failures.push_str(&cat(&[
+                "`",
+                &shown,
+                "` could not run: ",
+                &error_text(&e),
+                "\n",
+            ])),
         }
-        match (token, jobserver.as_mut()) {
-            (Some(t), Some(server)) => server.release(t),
+        let token = tokens[i];
+        match jobserver.as_mut() {
+            Some(server) if token != NO_TOKEN => server.release(token as u8),
             _ => own_job_free = true,
         }
     }
     if !failures.is_empty() {
-        fail(failures.trim_end());
+        let (_, end) = trimmed(&failures);
+        fail(&failures[..end]);
     }
     objects
 }
@@ -463,30 +631,31 @@ fn compile_all(
 /// in `stem.flags`) and is newer than every file the compiler's dependency
 /// list `stem.d` names.
 fn fresh(stem: &str, command_line: &str) -> bool {
-    let Some(built) = modified(&format!("{stem}.o")) else {
+    let Some(built) = modified(&cat(&[stem, ".o"])) else {
         return false;
     };
-    let (Ok(list), Ok(used)) = (
-        fs::read_to_string(format!("{stem}.d")),
-        fs::read_to_string(format!("{stem}.flags")),
-    ) else {
-        return false;
+    let list = match fs::read_to_string(cat(&[stem, ".d"]).as_str()) {
+        Ok(text) => text,
+        Err(_) => return false,
+    };
+    let used = match fs::read_to_string(cat(&[stem, ".flags"]).as_str()) {
+        Ok(text) => text,
+        Err(_) => return false,
     };
     // The rule is "object: inputs..."; a colon followed by a space ends
     // the target (a drive letter's colon is not).
     let bytes = list.as_bytes();
-    let mut colon = 0;
-    while colon + 1 < bytes.len() && !(bytes[colon] == b':' && bytes[colon + 1] == b' ') {
-        colon += 1;
+    let mut colon = 0usize;
+    while colon + 1usize < bytes.len() && !(bytes[colon] == b':' && bytes[colon + 1usize] == b' ') {
+        colon += 1usize;
     }
-    if colon + 1 >= bytes.len() {
+    if colon + 1usize >= bytes.len() {
         return false;
     }
-    let inputs = &list[colon + 2..];
     if used != command_line {
         return false;
     }
-    for input in make_words(inputs) {
+    for input in make_words(&list[colon + 2usize..]) {
         match modified(&input) {
             Some(t) if t <= built => {}
             _ => return false,
@@ -496,37 +665,55 @@ fn fresh(stem: &str, command_line: &str) -> bool {
 }
 
 fn modified(path: &str) -> Option<std::time::SystemTime> {
-    fs::metadata(path).and_then(|m| m.modified()).ok()
+    match fs::metadata(path) {
+        Ok(m) => match m.modified() {
+            Ok(t) => Some(t),
+            Err(_) => None,
+        },
+        Err(_) => None,
+    }
 }
 
 /// The file names of a make rule's prerequisites (`\ `, `\#` and `$$` are a
 /// space, `#` and `$` in a name; a backslash before a newline continues the
-/// line).
+/// line). Every byte dropped or kept alone is ASCII, so a word is built of
+/// slices of `text` between them.
 fn make_words(text: &str) -> Vec<String> {
     let bytes = text.as_bytes();
-    let mut words = Vec::new();
-    let mut word = Vec::new();
-    let mut i = 0;
+    let mut words: Vec<String> = Vec::new();
+    let mut word = String::new();
+    // Where the run of plain bytes not yet in `word` starts.
+    let mut run = 0usize;
+    let mut i = 0usize;
     while i < bytes.len() {
         let c = bytes[i];
-        let next = if i + 1 < bytes.len() { bytes[i + 1] } else { 0 };
-        if (c == b'\\' && (next == b' ' || next == b'#')) || (c == b'$' && next == b'$') {
-            word.push(next);
-            i += 1;
-        } else if c == b'\\' && next == b'\n' {
-            i += 1;
-        } else if c.is_ascii_whitespace() {
-            if !word.is_empty() {
-                words.push(String::from_utf8_lossy(&word).into_owned());
-                word.clear();
-            }
+        let next = if i + 1usize < bytes.len() {
+            bytes[i + 1usize]
         } else {
-            word.push(c);
+            0u8
+        };
+        if (c == b'\\' && (next == b' ' || next == b'#')) || (c == b'$' && next == b'$') {
+            // The second byte starts the next run.
+            word.push_str(&text[run..i]);
+            run = i + 1usize;
+            i += 1usize;
+        } else if c == b'\\' && next == b'\n' {
+            word.push_str(&text[run..i]);
+            run = i + 2usize;
+            i += 1usize;
+        } else if c.is_ascii_whitespace() {
+            word.push_str(&text[run..i]);
+            run = i + 1usize;
+            if !word.is_empty() {
+                words.push(word);
+                word = String::new();
+            }
         }
-        i += 1;
+        i += 1usize;
     }
+    word.push_str(&text[run..]);
     if !word.is_empty() {
-        words.push(String::from_utf8_lossy(&word).into_owned());
+        words.push(word);
     }
     words
 }
@@ -536,18 +723,27 @@ fn archive(lib: &str, objects: &[String]) {
     let _ = fs::remove_file(lib);
     let ar = tool("AR", "ar");
     let mut cmd = command(&ar);
-    cmd.arg("crs").arg(lib).args(objects);
+    cmd.arg("crs").arg(lib);
+    for object in objects {
+        cmd.arg(object.as_str());
+    }
     match cmd.output() {
         Ok(o) if o.status.success() => {}
-        Ok(o) => fail(&format!(
-            "`{} crs {lib}` failed:\n{}",
-            shell_line(&ar[0], &ar[1..]),
-            String::from_utf8_lossy(&o.stderr)
-        )),
-        Err(e) => fail(&format!(
-            "could not run the archiver `{}`: {e} (set AR to an `ar`)",
-            shell_line(&ar[0], &ar[1..])
-        )),
+        Ok(o) => fail(&cat(&[
+            "`",
+            &shell_line(&ar[0], &ar, 1usize, ar.len()),
+            " crs ",
+            lib,
+            "` failed:\n",
+            &lossy(&o.stderr),
+        ])),
+        Err(e) => fail(&cat(&[
+            "could not run the archiver `",
+            &shell_line(&ar[0], &ar, 1usize, ar.len()),
+            "`: ",
+            &error_text(&e),
+            " (set AR to an `ar`)",
+        ])),
     }
 }
 
@@ -556,8 +752,11 @@ fn archive(lib: &str, objects: &[String]) {
 // and all.
 fn tool(var: &str, default: &str) -> Vec<String> {
     let value = host_var(var);
-    if !value.trim().is_empty() && Path::new(&value).is_file() {
-        return vec![value];
+    let (from, to) = trimmed(&value);
+    if from < to && Path::new(value.as_str()).is_file() {
+        let mut program: Vec<String> = Vec::new();
+        program.push(value);
+        return program;
     }
     let found = words(&value);
     if found.is_empty() {
@@ -569,55 +768,64 @@ fn tool(var: &str, default: &str) -> Vec<String> {
 /// The words of `text` split at ASCII whitespace (a line of flags, a line
 /// per hot source; `#` comment words never equal a source path).
 fn words(text: &str) -> Vec<String> {
-    let mut found = Vec::new();
-    let mut start = 0;
+    let mut found: Vec<String> = Vec::new();
+    push_words(&mut found, text);
+    found
+}
+
+/// Appends the words of `text` (see `words`) to `list`.
+fn push_words(list: &mut Vec<String>, text: &str) {
+    let mut start = 0usize;
     let bytes = text.as_bytes();
     for i in 0..=bytes.len() {
         if i == bytes.len() || bytes[i].is_ascii_whitespace() {
             if i > start {
-                found.push(text[start..i].to_string());
+                list.push(String::from(&text[start..i]));
             }
-            start = i + 1;
+            start = i + 1usize;
         }
     }
-    found
 }
 
-/// A command line as shown in messages and kept in stamps.
-fn shell_line(program: &str, args: &[String]) -> String {
+/// A command line as shown in messages and kept in stamps: the program and
+/// `args[from..to]`.
+fn shell_line(program: &str, args: &[String], from: usize, to: usize) -> String {
     let mut line = String::from(program);
-    for arg in args {
+    for k in from..to {
         line.push(' ');
-        line.push_str(arg);
+        line.push_str(&args[k]);
     }
     line
 }
 
 fn command(tool: &[String]) -> Command {
-    let mut cmd = Command::new(&tool[0]);
-    cmd.args(&tool[1..]);
+    let mut cmd = Command::new(tool[0].as_str());
+    for k in 1..tool.len() {
+        cmd.arg(tool[k].as_str());
+    }
     cmd
 }
 
 /// The `.cpp` files of `dir`, as paths relative to `root`, appended in name
 /// order, for the same unity files on every machine.
 fn list_sources(root: &str, dir: &str, sources: &mut Vec<String>) {
-    let entries = match fs::read_dir(format!("{root}/{dir}")) {
+    let path = cat(&[root, "/", dir]);
+    let entries = match fs::read_dir(path.as_str()) {
         Ok(entries) => entries,
-        Err(e) => fail(&format!("cannot read {root}/{dir}: {e}")),
+        Err(e) => fail(&cat(&["cannot read ", &path, ": ", &error_text(&e)])),
     };
     let first = sources.len();
     for entry in entries {
         let Ok(entry) = entry else { continue };
         let name = entry.file_name().to_string_lossy().into_owned();
-        if !name.ends_with(".cpp") {
+        if !has_suffix(&name, ".cpp") {
             continue;
         }
-        let rel = format!("{dir}/{name}");
+        let rel = cat(&[dir, "/", &name]);
         // Insertion into the sorted tail: a sort would be compiled in.
         let mut at = sources.len();
-        while at > first && sources[at - 1] > rel {
-            at -= 1;
+        while at > first && sources[at - 1usize] > rel {
+            at -= 1usize;
         }
         sources.insert(at, rel);
     }
@@ -629,31 +837,35 @@ fn list_sources(root: &str, dir: &str, sources: &mut Vec<String>) {
 /// user who cross-compiles with `CXX` set for the other machine can set
 /// `HOST_CXX` for this one.
 fn host_var(base: &str) -> String {
-    let target = env::var("TARGET").unwrap_or_default();
-    let mut names = Vec::new();
+    let target = var_or_empty("TARGET");
+    let mut names: Vec<String> = Vec::new();
     if !target.is_empty() {
-        names.push(format!("{base}_{target}"));
+        names.push(cat(&[base, "_", &target]));
         // A loop, not `replace`: its pattern machinery would be compiled in.
-        let mut underscored = String::new();
+        let mut underscored = cat(&[base, "_"]);
         for c in target.chars() {
             underscored.push(if c == '-' { '_' } else { c });
         }
-        names.push(format!("{base}_{underscored}"));
+        names.push(underscored);
     }
-    names.push(format!("HOST_{base}"));
-    names.push(base.to_string());
-    let mut found = None;
-    for name in names {
-        println!("cargo:rerun-if-env-changed={name}");
-        if found.is_none() {
-            found = match env::var(&name) {
-                Ok(value) => Some(value),
-                Err(env::VarError::NotPresent) => None,
-                Err(env::VarError::NotUnicode(_)) => fail(&format!("{name} is not valid UTF-8")),
-            };
+    names.push(cat(&["HOST_", base]));
+    names.push(String::from(base));
+    let mut found = String::new();
+    let mut seen = false;
+    for name in &names {
+        cargo("rerun-if-env-changed", name);
+        if !seen {
+            match env::var(name.as_str()) {
+                Ok(value) => {
+                    found = value;
+                    seen = true;
+                }
+                Err(env::VarError::NotPresent) => {}
+                Err(env::VarError::NotUnicode(_)) => fail(&cat(&[name, " is not valid UTF-8"])),
+            }
         }
     }
-    found.unwrap_or_default()
+    found
 }
 
 /// The jobserver cargo shares with its jobs (`CARGO_MAKEFLAGS`): a byte read
@@ -670,23 +882,32 @@ struct Jobserver {
 }
 
 // In plain byte loops, like the rest of this script: `parse`, `split_once`
-// and the io helpers would each be compiled into it.
+// and the io helpers would each be compiled into it; `match` in place of
+// `?`, which is generic code for every type it is used on.
 impl Jobserver {
     fn from_env() -> Option<Jobserver> {
-        let flags = env::var("CARGO_MAKEFLAGS").ok()?;
-        let mut auth = None;
-        for word in words(&flags) {
+        let flags = match env::var("CARGO_MAKEFLAGS") {
+            Ok(flags) => flags,
+            Err(_) => return None,
+        };
+        let mut auth = String::new();
+        let mut seen = false;
+        for word in &words(&flags) {
             let bytes = word.as_bytes();
-            let mut eq = 0;
+            let mut eq = 0usize;
             while eq < bytes.len() && bytes[eq] != b'=' {
-                eq += 1;
+                eq += 1usize;
             }
             let name = &word[..eq];
             if eq < bytes.len() && (name == "--jobserver-auth" || name == "--jobserver-fds") {
-                auth = Some(word[eq + 1..].to_string());
+                auth = String::from(&word[eq + 1usize..]);
+                seen = true;
             }
         }
-        Jobserver::open(&auth?)
+        if !seen {
+            return None;
+        }
+        Jobserver::open(&auth)
     }
 
     #[cfg(target_os = "linux")]
@@ -709,38 +930,40 @@ impl Jobserver {
         }
         const O_NONBLOCK: i32 = 0o4000;
         let (read_path, write_path);
-        if auth.len() > 5 && auth.as_bytes()[..5] == *b"fifo:" {
-            read_path = auth[5..].to_string();
+        if auth.len() > 5usize && has_prefix(auth, "fifo:") {
+            read_path = String::from(&auth[5usize..]);
             write_path = read_path.clone();
         } else {
             // "R,W": two descriptor numbers.
             let mut fds = [0u32; 2];
-            let mut at = 0;
+            let mut at = 0usize;
             for &c in auth.as_bytes() {
-                if c == b',' && at == 0 {
-                    at = 1;
-                } else if c.is_ascii_digit() && fds[at] < 1 << 20 {
-                    fds[at] = fds[at] * 10 + (c - b'0') as u32;
+                if c == b',' && at == 0usize {
+                    at = 1usize;
+                } else if c.is_ascii_digit() && fds[at] < 1u32 << 20u32 {
+                    fds[at] = fds[at] * 10u32 + (c - b'0') as u32;
                 } else {
                     return None;
                 }
             }
-            if at != 1 {
+            if at != 1usize {
                 return None;
             }
-            read_path = format!("/proc/self/fd/{}", fds[0]);
-            write_path = format!("/proc/self/fd/{}", fds[1]);
+            read_path = cat(&["/proc/self/fd/", &fds[0].to_string()]);
+            write_path = cat(&["/proc/self/fd/", &fds[1].to_string()]);
         }
         let mut options = fs::OpenOptions::new();
         options.custom_flags(O_NONBLOCK);
-        let read = options.read(true).open(&read_path).ok()?;
-        let write = options.read(false).write(true).open(&write_path).ok()?;
-        for end in [&read, &write] {
-            use std::os::unix::fs::FileTypeExt;
-            match end.metadata() {
-                Ok(m) if m.file_type().is_fifo() => {}
-                _ => return None,
-            }
+        let read = match options.read(true).open(read_path.as_str()) {
+            Ok(file) => file,
+            Err(_) => return None,
+        };
+        let write = match options.read(false).write(true).open(write_path.as_str()) {
+            Ok(file) => file,
+            Err(_) => return None,
+        };
+        if !is_fifo(&read) || !is_fifo(&write) {
+            return None;
         }
         Some(Jobserver { read, write })
     }
@@ -768,11 +991,27 @@ impl Jobserver {
     }
 }
 
+#[cfg(target_os = "linux")]
+fn is_fifo(file: &fs::File) -> bool {
+    use std::os::unix::fs::FileTypeExt;
+    match file.metadata() {
+        Ok(m) => m.file_type().is_fifo(),
+        Err(_) => false,
+    }
+}
+
+fn var_or_empty(name: &str) -> String {
+    match env::var(name) {
+        Ok(value) => value,
+        Err(_) => String::new(),
+    }
+}
+
 fn env_var(name: &str) -> String {
     match env::var(name) {
         Ok(value) => value,
-        Err(env::VarError::NotUnicode(_)) => fail(&format!("{name} is not valid UTF-8")),
-        Err(_) => fail(&format!("{name} is not set (build.rs runs under cargo)")),
+        Err(env::VarError::NotUnicode(_)) => fail(&cat(&[name, " is not valid UTF-8"])),
+        Err(_) => fail(&cat(&[name, " is not set (build.rs runs under cargo)"])),
     }
 }
 
