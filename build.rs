@@ -124,8 +124,9 @@ fn cat(pieces: &[&str]) -> String {
     text
 }
 
-fn error_text(e: &io::Error) -> String {
-    e.to_string()
+/// What `{}` shows of `value`: one formatting call, for every type shown.
+fn display(value: &dyn std::fmt::Display) -> String {
+    value.to_string()
 }
 
 fn lossy(bytes: &[u8]) -> String {
@@ -458,14 +459,14 @@ fn unity_files(
         if text.is_empty() {
             continue;
         }
-        let unit = cat(&[out, "/unity_", &units.len().to_string(), ".cpp"]);
+        let unit = cat(&[out, "/unity_", &display(&units.len()), ".cpp"]);
         let same = match fs::read_to_string(unit.as_str()) {
             Ok(old) => old == text,
             Err(_) => text.is_empty(),
         };
         if !same {
             if let Err(e) = fs::write(unit.as_str(), text.as_bytes()) {
-                fail(&cat(&["cannot write ", &unit, ": ", &error_text(&e)]));
+                fail(&cat(&["cannot write ", &unit, ": ", &display(&e)]));
             }
         }
         units.push(unit);
@@ -584,7 +585,7 @@ fn compile_all(
                         "cannot write ",
                         stem,
                         ".flags: ",
-                        &error_text(&e),
+                        &display(&e),
                         "\n",
                     ]));
                 }
@@ -593,7 +594,7 @@ fn compile_all(
                 "`",
                 &shown,
                 "` failed (",
-                &o.status.to_string(),
+                &display(&o.status),
                 "):\n",
                 &lossy(&o.stderr),
                 "\n",
@@ -610,7 +611,7 @@ fn compile_all(
                 "`",
                 &shown,
                 "` could not run: ",
-                &error_text(&e),
+                &display(&e),
                 "\n",
             ])),
         }
@@ -741,7 +742,7 @@ fn archive(lib: &str, objects: &[String]) {
             "could not run the archiver `",
             &shell_line(&ar[0], &ar, 1usize, ar.len()),
             "`: ",
-            &error_text(&e),
+            &display(&e),
             " (set AR to an `ar`)",
         ])),
     }
@@ -812,7 +813,7 @@ fn list_sources(root: &str, dir: &str, sources: &mut Vec<String>) {
     let path = cat(&[root, "/", dir]);
     let entries = match fs::read_dir(path.as_str()) {
         Ok(entries) => entries,
-        Err(e) => fail(&cat(&["cannot read ", &path, ": ", &error_text(&e)])),
+        Err(e) => fail(&cat(&["cannot read ", &path, ": ", &display(&e)])),
     };
     let first = sources.len();
     for entry in entries {
@@ -949,8 +950,8 @@ impl Jobserver {
             if at != 1usize {
                 return None;
             }
-            read_path = cat(&["/proc/self/fd/", &fds[0].to_string()]);
-            write_path = cat(&["/proc/self/fd/", &fds[1].to_string()]);
+            read_path = cat(&["/proc/self/fd/", &display(&fds[0])]);
+            write_path = cat(&["/proc/self/fd/", &display(&fds[1])]);
         }
         let mut options = fs::OpenOptions::new();
         options.custom_flags(O_NONBLOCK);
