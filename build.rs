@@ -48,8 +48,7 @@ fn main() {
     // `unity_files`); the user's CXXFLAGS come after them and win.
     // -pipe: the assembler reads the compiler's output as it comes, instead
     // of a temporary file after it (g++ and clang alike).
-    let mut flags = words("-std=c++17 -fPIC -DNDEBUG -pipe");
-    flags.push(String::from("-iquote"));
+    let mut flags = words("-std=c++17 -fPIC -DNDEBUG -pipe -iquote");
     flags.push(root.clone());
     if sanitize {
         push_words(&mut flags, SANITIZE_FLAGS);
@@ -63,10 +62,9 @@ fn main() {
     // that what it calls is compiled without exceptions, and drop it.) A
     // failed allocation unwinds through the sources compiled without
     // exceptions: they keep their unwind tables.
-    user_flags.push(String::from("-fno-lto"));
-    user_flags.push(String::from("-funwind-tables"));
+    push_words(&mut user_flags, "-fno-lto -funwind-tables");
     if !sanitize {
-        user_flags.push(String::from("-fno-sanitize=all"));
+        push_words(&mut user_flags, "-fno-sanitize=all");
     }
 
     let num_jobs = var_or_empty("NUM_JOBS");
@@ -444,7 +442,7 @@ fn unity_files(
         }
         unit_of[best_source] = best_unit;
     }
-    for k in 0..=count {
+    for k in 0..count + 1usize {
         let u = if k == 0usize { count } else { k - 1usize };
         let mut text = String::new();
         for i in 0..n {
@@ -503,26 +501,19 @@ fn compile_all(
         let stem = &src[..src.len() - 4usize];
         let object = cat(&[stem, ".o"]);
         let start = args.len();
-        for k in 1..cxx.len() {
-            args.push(cxx[k].clone());
-        }
-        for flag in flags {
-            args.push(flag.clone());
-        }
+        push_all(&mut args, &cxx[1usize..]);
+        push_all(&mut args, flags);
         push_words(&mut args, LEVEL_FLAGS[levels[u]]);
-        for flag in user_flags {
-            args.push(flag.clone());
-        }
+        push_all(&mut args, user_flags);
         let line = shell_line(&cxx[0], &args, start, args.len());
         if fresh(stem, &line) {
             args.truncate(start);
         } else {
-            args.push(String::from("-MMD"));
-            args.push(String::from("-MF"));
+            push_words(&mut args, "-MMD -MF");
             args.push(cat(&[stem, ".d"]));
-            args.push(String::from("-c"));
+            push_words(&mut args, "-c");
             args.push(src.clone());
-            args.push(String::from("-o"));
+            push_words(&mut args, "-o");
             args.push(object.clone());
             // No stamp while the object is being written: a compiler killed
             // midway leaves an object that must not pass for fresh.
@@ -778,13 +769,20 @@ fn words(text: &str) -> Vec<String> {
 fn push_words(list: &mut Vec<String>, text: &str) {
     let mut start = 0usize;
     let bytes = text.as_bytes();
-    for i in 0..=bytes.len() {
+    for i in 0..bytes.len() + 1usize {
         if i == bytes.len() || bytes[i].is_ascii_whitespace() {
             if i > start {
                 list.push(String::from(&text[start..i]));
             }
             start = i + 1usize;
         }
+    }
+}
+
+/// Appends a copy of each of `items` to `list`.
+fn push_all(list: &mut Vec<String>, items: &[String]) {
+    for item in items {
+        list.push(item.clone());
     }
 }
 
@@ -825,11 +823,24 @@ fn list_sources(root: &str, dir: &str, sources: &mut Vec<String>) {
         let rel = cat(&[dir, "/", &name]);
         // Insertion into the sorted tail: a sort would be compiled in.
         let mut at = sources.len();
-        while at > first && sources[at - 1usize] > rel {
+        while at > first && sorts_after(&sources[at - 1usize], &rel) {
             at -= 1usize;
         }
         sources.insert(at, rel);
     }
+}
+
+/// Whether `a` sorts after `b`, byte by byte, as `String`'s `>` compares.
+fn sorts_after(a: &str, b: &str) -> bool {
+    let (a, b) = (a.as_bytes(), b.as_bytes());
+    let mut i = 0usize;
+    while i < a.len() && i < b.len() {
+        if a[i] != b[i] {
+            return a[i] > b[i];
+        }
+        i += 1usize;
+    }
+    a.len() > b.len()
 }
 
 /// A tool setting as C++-building crates look it up: for the target first
@@ -844,7 +855,7 @@ fn host_var(base: &str) -> String {
         names.push(cat(&[base, "_", &target]));
         // A loop, not `replace`: its pattern machinery would be compiled in.
         let mut underscored = cat(&[base, "_"]);
-        for c in target.chars() {
+        for (_, c) in target.char_indices() {
             underscored.push(if c == '-' { '_' } else { c });
         }
         names.push(underscored);
