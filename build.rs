@@ -15,8 +15,6 @@
 //! optimisation, before anything else can start: it is written in plain
 //! loops over few types, since every closure, iterator adapter and generic
 //! type it used would be compiled into it (it once took 0.3 s to compile).
-
-//!
 //! So messages are joined from pieces (`cat`) rather than formatted (every
 //! `format!` string is code of its own), every list is a `Vec<String>` or a
 //! `Vec<usize>`, and paths, programs and arguments are passed as `&str`.
