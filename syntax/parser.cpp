@@ -15,9 +15,21 @@ constexpr std::array<std::string_view, 52> kKeywords = {
     "await",  "dyn",    "abstract", "become",   "box",     "do",      "final",  "macro",  "override",
     "priv",   "typeof", "unsized",  "virtual",  "yield",   "try",     "_",
 };
+
+// Bit n of kLengths[c]: some keyword of n bytes starts with `c`. Nearly
+// every identifier a parse meets (field names, types) fails this test, so
+// the list is only walked for likely keywords.
+constexpr std::array<uint16_t, 128> kLengths = [] {
+    std::array<uint16_t, 128> table{};
+    for (std::string_view k : kKeywords) table[static_cast<unsigned char>(k[0])] |= static_cast<uint16_t>(1u << k.size());
+    return table;
+}();
 }  // namespace
 
 bool is_keyword(std::string_view text) {
+    if (text.empty() || text.size() > 15) return false;
+    auto first = static_cast<unsigned char>(text[0]);
+    if (first >= 128 || !(kLengths[first] >> text.size() & 1)) return false;
     for (std::string_view k : kKeywords)
         if (k == text) return true;
     return false;

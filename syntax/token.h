@@ -68,7 +68,9 @@ public:
     TokenText& operator=(std::string_view s) { return *this = TokenText(s); }
     TokenText& operator=(const Str& s) { return *this = TokenText(std::string_view(s)); }
     TokenText& operator=(const char* s) { return *this = TokenText(std::string_view(s)); }
-    ~TokenText() { release(); }
+    ~TokenText() {
+        if (is_heap()) delete[] heap_ptr();
+    }
 
     const char* data() const { return is_heap() ? heap_ptr() : bytes_; }
     size_t size() const { return is_heap() ? heap_size() : size_; }
@@ -87,6 +89,14 @@ public:
         }
         std::memcpy(out, bytes_, kInline);
         return size_;
+    }
+    // For a text whose bytes were copied from another's: gives it a heap
+    // block of its own, as a copy would have (see ByteCopy<Token>).
+    void own_block() {
+        if (!is_heap()) return;
+        std::string_view shared = view();
+        clear_bytes();
+        set(shared);
     }
     // Equal texts hash equal: inline bytes past the text are always zero
     // (every text starts zeroed, and a moved-from one is zeroed again).
@@ -175,6 +185,16 @@ struct Token {
     bool joint() const { return spacing == Spacing::Joint; }
     // Index just past this token tree, given its own index.
     size_t tree_end(size_t self) const { return self + 1 + (is_group() ? len : 0); }
+};
+
+// Tokens move and copy as their bytes (a heap text is the only block one
+// owns): streams are copied and grown token by token in every generator.
+template <>
+struct Relocatable<Token> : std::true_type {};
+template <>
+struct ByteCopy<Token> {
+    static constexpr bool value = true;
+    static void mend(Token& copy) { copy.text.own_block(); }
 };
 
 // A flat token stream with builders for the common token kinds.

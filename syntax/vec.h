@@ -17,6 +17,21 @@
 
 namespace syntax {
 
+// Whether a T may move by copying its bytes, the old object then forgotten
+// rather than destroyed: true for trivially copyable types, and
+// specialised for types that own a block through a plain pointer and hold
+// no pointer into themselves.
+template <class T>
+struct Relocatable : std::is_trivially_copyable<T> {};
+
+// Specialised for a relocatable type whose copy is its bytes but for the
+// block it owns: `mend(copy)` then gives the copy a block of its own. A
+// range copies in one memcpy and a pass over the copies.
+template <class T>
+struct ByteCopy {
+    static constexpr bool value = false;
+};
+
 template <class T>
 class Vec {
 public:
@@ -158,7 +173,7 @@ private:
     // every unity file, it was a few percent of the compile.
     [[gnu::noinline]] void move_to(T* fresh, size_t cap) {
         static_assert(std::is_nothrow_move_constructible<T>::value, "growing moves the elements");
-        if constexpr (std::is_trivially_copyable<T>::value) {
+        if constexpr (Relocatable<T>::value) {
             if (n_) std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(p_), n_ * sizeof(T));
         } else {
             for (size_t i = 0; i < n_; ++i) {
@@ -189,7 +204,15 @@ private:
             T* out;
             ~Count() { vec->n_ = static_cast<size_t>(out - vec->p_); }
         } built{this, p_ + n_};
-        for (; first != last; ++first, ++built.out) new (built.out) T(*first);
+        if constexpr (ByteCopy<T>::value) {
+            // A copy that fails to mend, and those after it, are not
+            // counted: their bytes still name the originals' blocks.
+            T* end = built.out + (last - first);
+            if (first != last) std::memcpy(static_cast<void*>(built.out), static_cast<const void*>(first), static_cast<size_t>(last - first) * sizeof(T));
+            for (; built.out != end; ++built.out) ByteCopy<T>::mend(*built.out);
+        } else {
+            for (; first != last; ++first, ++built.out) new (built.out) T(*first);
+        }
     }
     // Moves the elements from `old` on to `at`, shifting [at, old) up: three
     // reversals, since each element only needs swapping.

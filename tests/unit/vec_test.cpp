@@ -2,34 +2,60 @@
 // operations on both, with strings long enough to live on the heap (ASan
 // and LSan see a wrong move, a double free or a leak), including
 // appending an element or inserting a range of the array itself while it
-// grows, and taking an array from inside its own elements.
+// grows, and taking an array from inside its own elements. Tokens run the
+// same operations: they move and copy as bytes (a heap text mended), where
+// other types move element by element.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <type_traits>
 #include <string>
 #include <vector>
 
+#include "syntax/token.h"
 #include "syntax/vec.h"
 
 namespace {
 
 using syntax::Vec;
 
-void expect_same(const Vec<std::string>& got, const std::vector<std::string>& want) {
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "at " << i;
+// Elements made from and read as strings.
+std::string text_of(const std::string& s) { return s; }
+std::string text_of(const syntax::Token& t) { return std::string(t.text.view()); }
+template <class T>
+T element(const std::string& s) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        return s;
+    } else {
+        T t;
+        t.text = s;
+        return t;
+    }
 }
 
-TEST(Vec, MatchesStdVectorUnderRandomOperations) {
+template <class T>
+void expect_same(const Vec<T>& got, const std::vector<std::string>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(text_of(got[i]), want[i]) << "at " << i;
+}
+
+template <class T>
+class VecOf : public ::testing::Test {};
+using ElementTypes = ::testing::Types<std::string, syntax::Token>;
+TYPED_TEST_SUITE(VecOf, ElementTypes);
+
+TYPED_TEST(VecOf, MatchesStdVectorUnderRandomOperations) {
+    using T = TypeParam;
     std::mt19937 rng(7);
     for (int round = 0; round < 200; ++round) {
-        Vec<std::string> v;
+        Vec<T> v;
         std::vector<std::string> model;
         for (int step = 0; step < 60; ++step) {
             size_t n = model.size();
-            std::string fresh = std::to_string(round) + "/" + std::to_string(step) + std::string(24, 'x');
+            // Short texts too: a token keeps those inline.
+            std::string fresh = std::to_string(round) + "/" + std::to_string(step) + std::string(rng() % 2 ? 24 : 0, 'x');
             switch (rng() % 9) {
-            case 0: v.push_back(fresh), model.push_back(fresh); break;
+            case 0: v.push_back(element<T>(fresh)), model.push_back(fresh); break;
             case 1:
                 if (n) v.push_back(v[n / 2]), model.push_back(model[n / 2]);  // own element
                 break;
@@ -46,7 +72,7 @@ TEST(Vec, MatchesStdVectorUnderRandomOperations) {
             }
             case 4: {
                 size_t at = rng() % (n + 1);
-                v.insert(v.begin() + at, std::string(fresh));
+                v.insert(v.begin() + at, element<T>(fresh));
                 model.insert(model.begin() + static_cast<long>(at), fresh);
                 break;
             }
@@ -56,13 +82,13 @@ TEST(Vec, MatchesStdVectorUnderRandomOperations) {
                 break;
             }
             case 6: {  // copies are deep, and assignments replace
-                Vec<std::string> copy = v;
+                Vec<T> copy = v;
                 v.clear();
                 v = copy;
                 break;
             }
             case 7: {
-                Vec<std::string> moved = std::move(v);
+                Vec<T> moved = std::move(v);
                 v = std::move(moved);
                 v.shrink_to_fit();
                 break;
@@ -70,7 +96,7 @@ TEST(Vec, MatchesStdVectorUnderRandomOperations) {
             case 8: v.reserve(n + rng() % 8); break;
             }
             expect_same(v, model);
-            if (HasFailure()) return;
+            if (this->HasFailure()) return;
         }
     }
 }
