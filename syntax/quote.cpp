@@ -58,9 +58,11 @@ void compile(const Vec<Token>& t, size_t i, size_t end, Vec<Op>& ops) {
     }
 }
 
+// Compared as views, inline: most names differ in length.
 const Arg* find(std::initializer_list<Arg> args, const Str& name) {
+    std::string_view key(name.data(), name.size());
     for (const Arg& a : args)
-        if (a.name == name) return &a;
+        if (a.name.size() == key.size() && a.name == key) return &a;
     return nullptr;
 }
 

@@ -157,12 +157,14 @@ void append_text(Str& out, const Token* begin, const Token* end) {
         }
         if (t >= end) break;
         // `a::b` prints as written: no space on either side of a `::`
-        // that joins two path segments.
-        bool path_sep = t->is_punct(':') && t->joint() && t + 1 < end && t[1].is_punct(':') && t > begin &&
-                        t[-1].is_ident();
-        bool after_sep = t->is_ident() && t - begin >= 2 && t[-1].is_punct(':') && t[-2].is_punct(':') &&
-                         t[-2].joint() && !t[-1].joint();
-        if (space && !path_sep && !after_sep) *w++ = ' ';
+        // that joins two path segments. (Asked only where a space would go.)
+        if (space) {
+            bool path_sep = t->is_punct(':') && t->joint() && t + 1 < end && t[1].is_punct(':') && t > begin &&
+                            t[-1].is_ident();
+            bool after_sep = !path_sep && t->is_ident() && t - begin >= 2 && t[-1].is_punct(':') &&
+                             t[-2].is_punct(':') && t[-2].joint() && !t[-1].joint();
+            if (!path_sep && !after_sep) *w++ = ' ';
+        }
         if (t->is_group()) {
             if (char c = open[static_cast<int>(t->delim)]) *w++ = c;
             stack.push_back({t + 1 + t->len, t->delim});
