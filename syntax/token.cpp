@@ -92,7 +92,15 @@ void TokenStream::close_group(size_t handle) { toks[handle].len = static_cast<ui
 
 void TokenStream::append(const TokenStream& other) { append(other.toks.data(), other.toks.data() + other.toks.size()); }
 
-void TokenStream::append(const Token* begin, const Token* end) { toks.insert(toks.end(), begin, end); }
+void TokenStream::append(const Token* begin, const Token* end) {
+    // Most appended streams are one name: no range copy for those. (A
+    // token of this very stream is copied before the array may grow.)
+    if (end - begin == 1) {
+        toks.push_back(Token(*begin));
+        return;
+    }
+    toks.insert(toks.end(), begin, end);
+}
 
 void TokenStream::group(Delimiter d, const TokenStream& inner, Span span) {
     size_t h = open_group(d, span);
