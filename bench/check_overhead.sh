@@ -75,28 +75,49 @@ PY
 # loops and rustc's cache-bound work alike. User-mode cycles are closer to
 # the time and move less than it; both are counted, in COUNT_ROUNDS
 # rounds (default 5) that take turns over the crates. Needs perf
-# (Debian's linux-perf) and perf_event_paranoid <= 2; skipped otherwise.
-if ! command -v perf >/dev/null 2>&1 || ! perf stat -x, -e instructions:u true >/dev/null 2>&1; then
-    echo "perf cannot count instructions here: instruction counts skipped"
+# (Debian's linux-perf), perf_event_paranoid <= 2 and hardware counters.
+# Without them (a virtual machine without a PMU), CHECK_CALLGRIND=1 counts
+# the instructions of one round of the derive, pasted and floor checks
+# under valgrind's callgrind instead: some 50 times slower, and counted
+# differently (each step of a `rep` string instruction counts), so only
+# its own ratios compare. Skipped otherwise.
+if can_count_instructions; then
+    counter=perf
+elif [ "${CHECK_CALLGRIND:-0}" = 1 ]; then
+    command -v valgrind >/dev/null 2>&1 || apt_install valgrind
+    counter=callgrind
+else
+    echo "perf cannot count instructions here: instruction counts skipped (CHECK_CALLGRIND=1 counts them with callgrind)"
     exit 0
 fi
+rounds=${COUNT_ROUNDS:-$([ $counter = perf ] && echo 5 || echo 1)}
 echo
-echo "User-mode instructions and cycles of each check (millions; medians of ${COUNT_ROUNDS:-5} rounds, cargo included):"
-python3 - "$ws" "${COUNT_ROUNDS:-5}" <<'PY'
-import os, statistics, subprocess, sys
-ws, rounds = sys.argv[1], int(sys.argv[2])
+echo "User-mode instructions and cycles of each check, by $counter (millions; medians of $rounds rounds, cargo included):"
+python3 - "$ws" "$rounds" "$counter" <<'PY'
+import os, re, statistics, subprocess, sys, tempfile
+ws, rounds, counter = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 shapes = ("10x50", "100x10", "1x200")
 variants = ("derive", "pasted", "floor", "derive_builder", "plain")
+if counter == "callgrind":
+    variants = variants[:3]
 crates = [f"{s}_{v}" for s in shapes for v in variants]
 counts = {}
+def run(wrapper, crate):
+    cmd = wrapper + ["cargo", "check", "--offline", "-q", "-j2", "-p", f"wl_{crate}"]
+    return subprocess.run(cmd, cwd=ws, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True, check=True).stderr
 def count(crate, touch=True):
     if touch:
         os.utime(f"{ws}/wl_{crate}/src/lib.rs")
-    out = subprocess.run(["perf", "stat", "-x,", "-e", "instructions:u,cycles:u", "cargo", "check",
-                          "--offline", "-q", "-j2", "-p", f"wl_{crate}"], cwd=ws, stdin=subprocess.DEVNULL,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True).stderr
+    if counter == "callgrind":
+        # Every process of the check (cargo, rustc) reports its own total.
+        with tempfile.TemporaryDirectory() as tmp:
+            out = run(["valgrind", "--tool=callgrind", "--trace-children=yes",
+                       f"--callgrind-out-file={tmp}/cg.%p"], crate)
+        total = sum(int(n.replace(",", "")) for n in re.findall(r"Collected : ([0-9,]+)", out))
+        return total, 0
     got = {}
-    for line in out.splitlines():
+    for line in run(["perf", "stat", "-x,", "-e", "instructions:u,cycles:u"], crate).splitlines():
         f = line.split(",")
         if len(f) > 2 and f[2].startswith(("instructions", "cycles")):
             got[f[2].split(":")[0]] = int(f[0])
@@ -106,13 +127,14 @@ for _ in range(rounds):
     for crate in crates:
         counts.setdefault(crate, []).append(count(crate))
 med = {c: tuple(statistics.median(x[k] for x in v) / 1e6 for k in (0, 1)) for c, v in counts.items()}
-for k, what in ((0, "instructions"), (1, "cycles")):
+for k, what in ((0, "instructions"), (1, "cycles"))[: 2 if counter == "perf" else 1]:
     print(f"\n{what}:")
     print("| workload | derive | pasted | derive/pasted | net of no-op | floor | floor/pasted | derive_builder | plain |")
     print("|---|---|---|---|---|---|---|---|---|")
     z = med["noop"][k]
     for s in shapes:
-        d, p, f, b, n = (med[f"{s}_{v}"][k] for v in variants)
-        print(f"| {s} | {d:.0f} | {p:.0f} | {d / p:.3f} | {(d - z) / (p - z):.3f} | {f:.0f} | {f / p:.3f} | {b:.0f} | {n:.0f} |")
+        d, p, f = (med[f"{s}_{v}"][k] for v in variants[:3])
+        b, n = (f"{med[f'{s}_{v}'][k]:.0f}" if f"{s}_{v}" in med else "-" for v in ("derive_builder", "plain"))
+        print(f"| {s} | {d:.0f} | {p:.0f} | {d / p:.3f} | {(d - z) / (p - z):.3f} | {f:.0f} | {f / p:.3f} | {b} | {n} |")
     print(f"no-op check: {z:.0f} M {what}")
 PY

@@ -33,6 +33,13 @@ need_expand() {
     cmake --build "$REPO/build/release" -j8 --target stepforge-expand >/dev/null
 }
 
+# Whether perf can count user-mode instructions here. On a virtual machine
+# without a PMU, perf runs and exits 0 but reports "<not supported>".
+can_count_instructions() {
+    command -v perf >/dev/null 2>&1 &&
+        perf stat -x, -e instructions:u true 2>&1 >/dev/null | grep -Eq '^[0-9]+,'
+}
+
 # Writes DIR/.cargo/config.toml: crates.io is replaced by Debian's crates.
 scratch_cargo_config() {
     mkdir -p "$1/.cargo"

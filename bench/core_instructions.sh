@@ -10,19 +10,32 @@
 #   bench/core_instructions.sh
 #
 # Builds build/release (CMake Release: the core at the crate's levels) if
-# needed. Needs perf (Debian's linux-perf) with perf_event_paranoid <= 2.
+# needed. Counts with perf (Debian's linux-perf, perf_event_paranoid <= 2)
+# where the machine has hardware counters, else with valgrind's callgrind
+# (a virtual machine without a PMU). The two count differently (callgrind
+# counts each step of a `rep` string instruction, so large copies weigh
+# more): compare only counts taken with the same counter, as printed.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-if ! command -v perf >/dev/null 2>&1 || ! perf stat -x, -e instructions:u true >/dev/null 2>&1; then
-    echo "perf cannot count instructions here" >&2
-    exit 1
-fi
 cmake -S "$REPO" -B "$REPO/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$REPO/build/release" -j"$(nproc)" --target expand_count >/dev/null
 count=$REPO/build/release/bench/expand_count
-instructions() { # fields reps
-    perf stat -x, -e instructions:u "$count" "$1" "$2" 2>&1 >/dev/null | awk -F, '/instructions/ {print $1}'
-}
+if can_count_instructions; then
+    counter=perf
+    instructions() { # fields reps
+        perf stat -x, -e instructions:u "$count" "$1" "$2" 2>&1 >/dev/null | awk -F, '/instructions/ {print $1}'
+    }
+else
+    command -v valgrind >/dev/null 2>&1 || apt_install valgrind
+    counter=callgrind
+    profile=$(mktemp)
+    trap 'rm -f "$profile"' EXIT
+    instructions() { # fields reps
+        valgrind --tool=callgrind --callgrind-out-file="$profile" "$count" "$1" "$2" 2>&1 >/dev/null |
+            awk '/Collected :/ {print $NF}'
+    }
+fi
+echo "counted with $counter"
 echo "| fields | instructions per expansion |"
 echo "|---|---|"
 for fields in 10 50 200; do
