@@ -10,9 +10,15 @@
 #
 #   bench/unity_costs.sh
 #
-# Needs perf (Debian's linux-perf) allowed to count user-mode instructions.
+# Needs perf (Debian's linux-perf) allowed to count user-mode instructions,
+# on a machine with hardware counters.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
+if ! can_count_instructions; then
+    echo "perf cannot count instructions here (no hardware counters?)" >&2
+    exit 1
+fi
 CXX=${CXX:-g++}
 # As build.rs compiles every source but the throwing ones, which it puts in
 # a unit of their own.
