@@ -92,7 +92,8 @@ else
 fi
 rounds=${COUNT_ROUNDS:-$([ $counter = perf ] && echo 5 || echo 1)}
 echo
-echo "User-mode instructions and cycles of each check, by $counter (millions; medians of $rounds rounds, cargo included):"
+measures=$([ $counter = perf ] && echo "instructions and cycles" || echo instructions)
+echo "User-mode $measures of each check, by $counter (millions; medians of $rounds rounds, cargo included):"
 python3 - "$ws" "$rounds" "$counter" <<'PY'
 import os, re, statistics, subprocess, sys, tempfile
 ws, rounds, counter = sys.argv[1], int(sys.argv[2]), sys.argv[3]
