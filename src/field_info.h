@@ -11,8 +11,17 @@
 namespace stepforge {
 
 // A parsed `transform = |pat: Type, ...| body` closure.
+// One parameter of a transform closure. Its attributes (`#[cfg(...)]`, lint
+// levels: what a function parameter takes too) go on the setter's
+// parameter, so that a parameter configured away is not there either.
+struct TransformParam {
+    syntax::TokenStream attrs;
+    syntax::Pat pat;
+    syntax::Type ty;
+};
+
 struct Transform {
-    syntax::Vec<std::pair<syntax::Pat, syntax::Type>> params;
+    syntax::Vec<TransformParam> params;
     syntax::Expr body;
     syntax::Span span;  // the `transform` word
 };

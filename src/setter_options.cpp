@@ -35,7 +35,15 @@ Result<Transform> parse_transform_closure(Span span, const Expr& expression) {
     for (const Pat& param : expression.params) {
         if (param.kind != PatKind::Type || param.sub.empty() || !param.ty)
             return spanned_error(param.tokens, "Transform closure must explicitly declare types");
-        t.params.emplace_back(param.sub.front(), *param.ty);
+        const Pat& inner = param.sub.front();
+        TransformParam typed{{}, inner, *param.ty};
+        // The attributes are the parameter's tokens before its pattern.
+        if (param.tokens.buf && inner.tokens.buf == param.tokens.buf && inner.tokens.begin > param.tokens.begin) {
+            Tokens attrs = param.tokens;
+            attrs.end = inner.tokens.begin;
+            attrs.append_to(typed.attrs);
+        }
+        t.params.push_back(std::move(typed));
     }
     t.body = Expr(expression.sub.front());  // nodes copy by construction only
     t.span = span;

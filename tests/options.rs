@@ -118,6 +118,23 @@ fn setter_shapes() {
     assert_eq!(w.no_params, "fixed");
 }
 
+// A transform's parameter attributes go on the setter's parameter: one
+// configured away is not a parameter of the setter either, and a lint level
+// on one holds there (the file denies warnings).
+#[derive(Stepforge)]
+struct TransformParamAttrs {
+    #[builder(setter(transform = |x: u8, #[cfg(any())] y: u8, #[cfg(all())] z: u8| x + z))]
+    configured: u8,
+    #[builder(setter(transform = |#[allow(unused_variables)] ignored: u8| 7))]
+    allowed: u8,
+}
+
+#[test]
+fn transform_parameter_attributes() {
+    let v = TransformParamAttrs::builder().configured(1, 2).allowed(0).build();
+    assert_eq!((v.configured, v.allowed), (3, 7));
+}
+
 unsafe fn identity(x: i32) -> i32 {
     x
 }
