@@ -10,7 +10,6 @@
 
 namespace stepforge {
 
-// A parsed `transform = |pat: Type, ...| body` closure.
 // One parameter of a transform closure. Its attributes (`#[cfg(...)]`, lint
 // levels: what a function parameter takes too) go on the setter's
 // parameter, so that a parameter configured away is not there either.
@@ -20,6 +19,7 @@ struct TransformParam {
     syntax::Type ty;
 };
 
+// A parsed `transform = |pat: Type, ...| body` closure.
 struct Transform {
     syntax::Vec<TransformParam> params;
     syntax::Expr body;
