@@ -13,7 +13,8 @@ namespace {
 
 // `default_code = "..."`: the string's text parsed as an expression; parse
 // errors are re-attached to the string literal.
-Result<Expr> parse_default_code(const Expr& right) {
+Result<Expr> parse_default_code(const Expr& written) {
+    const Expr& right = without_invisible_groups(written);
     std::optional<syntax::Str> text;
     if (right.kind == ExprKind::Lit && !right.tokens.empty()) text = string_literal_value(right.tokens.data_begin()->text);
     if (!text) return spanned_error(right.tokens, "Expected string");
@@ -56,7 +57,8 @@ Result<FieldBuilderAttr> FieldBuilderAttr::with(FieldBuilderAttr record, const V
     return record;
 }
 
-Status FieldBuilderAttr::apply_meta(const Expr& item) {
+Status FieldBuilderAttr::apply_meta(const Expr& written) {
+    const Expr& item = without_invisible_groups(written);
     TRY_ASSIGN(OptionItem o, read_option_item(item, true));
     switch (o.kind) {
     case OptionItem::Assign: {

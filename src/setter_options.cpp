@@ -50,7 +50,8 @@ Result<Transform> parse_transform_closure(Span span, const Expr& expression) {
     return t;
 }
 
-Status SetterSettings::apply_meta(const Expr& item) {
+Status SetterSettings::apply_meta(const Expr& written) {
+    const Expr& item = without_invisible_groups(written);
     TRY_ASSIGN(OptionItem o, read_option_item(item, true));
     switch (o.kind) {
     case OptionItem::Assign: {

@@ -19,7 +19,8 @@ Result<TypeBuilderAttr> TypeBuilderAttr::new_(const Vec<Attribute>& attrs) {
     return record;
 }
 
-Status TypeBuilderAttr::apply_meta(const Expr& item) {
+Status TypeBuilderAttr::apply_meta(const Expr& written) {
+    const Expr& item = without_invisible_groups(written);
     TRY_ASSIGN(OptionItem o, read_option_item(item, false));
     switch (o.kind) {
     case OptionItem::Assign:

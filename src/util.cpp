@@ -59,6 +59,12 @@ Error spanned_error(const Tokens& tokens, syntax::Str message) {
     return Error(std::move(message), tokens.first_span(), tokens.last_span());
 }
 
+const Expr& without_invisible_groups(const Expr& e) {
+    const Expr* inner = &e;
+    while (inner->kind == ExprKind::Group && !inner->sub.empty()) inner = &inner->sub.front();
+    return *inner;
+}
+
 Result<OptionItem> read_option_item(const Expr& item, bool negations) {
     OptionItem o;
     switch (item.kind) {

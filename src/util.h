@@ -49,6 +49,12 @@ syntax::Status builder_attr_items(const syntax::Attribute& attr, syntax::Vec<syn
 // are an expression or pattern (where `impl` can only start an item).
 syntax::TokenStream replace_self(const syntax::TokenStream& tokens, const syntax::TokenStream& replacement, bool expr);
 
+// The expression inside the invisible groups around `e`: what a macro's
+// `$x:literal`, `$x:expr` or `$x:meta` fragment wraps an option or its
+// value in. The option parsers read an item and a `default_code` string
+// through them, as if written out.
+const syntax::Expr& without_invisible_groups(const syntax::Expr& e);
+
 // One option item, by its shape, with its option word read out: the left
 // side of `word = value`, the callee of `word(items)`, a bare `word`, the
 // operand of `!word`. A word that is not one plain identifier fails as the

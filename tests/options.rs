@@ -214,6 +214,36 @@ macro_rules! fragment_options {
 
 fragment_options!(1i32 + 2, i64);
 
+/// Whole options and `default_code` strings through fragments, which wrap
+/// them in invisible groups: read as if written out.
+macro_rules! fragment_items {
+    ($code:literal, $expr_code:expr, $field_opt:meta, $setter_opt:meta, $struct_opt:meta) => {
+        #[derive(Stepforge, Debug, PartialEq)]
+        #[builder($struct_opt)]
+        struct FragmentItems {
+            #[builder(default_code = $code)]
+            literal_code: Vec<u8>,
+            #[builder(default_code = $expr_code)]
+            expr_code: u8,
+            #[builder($field_opt)]
+            defaulted: u8,
+            #[builder(setter($setter_opt))]
+            stripped: Option<String>,
+        }
+    };
+}
+
+fragment_items!("vec![1, 2]", "3 + 4", default, strip_option, field_defaults(setter(into)));
+
+#[test]
+fn option_items_through_fragments() {
+    let v = FragmentItems::builder().stripped("s").build();
+    assert_eq!(
+        v,
+        FragmentItems { literal_code: vec![1, 2], expr_code: 7, defaulted: 0, stripped: Some("s".into()) }
+    );
+}
+
 /// A documented builder.
 #[derive(Stepforge)]
 #[builder(doc, builder_method_doc = "Starts building.", build_method_doc = "Finishes.")]
