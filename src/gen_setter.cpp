@@ -47,7 +47,8 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
     static const Template into_type("impl ::core::convert::Into<#ty>");
     static const Template into_expr("#name.into()");
     static const Template some_expr("Some(#arg)");
-    static const Template typed_param("#attrs #pat: #ty");
+    static const Template typed_param("#pat: #ty");
+    static const Template transform_param("#attrs #pat: #ty");
     // A transform's body runs as the closure it was written as, so that a
     // `return` in it leaves the closure, not the setter, and its type is
     // checked against the field's; a block body is kept as the closure's.
@@ -113,14 +114,14 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
         arg_expr = arg_name;
     }
 
-    TokenStream params, value, value_attr, no_attrs;
+    TokenStream params, value, value_attr;
     if (setter.strip_bool) {
         value.ident("true");
     } else if (setter.transform) {
         for (size_t i = 0; i < setter.transform->params.size(); ++i) {
             if (i) params.punct(',');
             const TransformParam& param = setter.transform->params[i];
-            typed_param.render(params, {{"attrs", param.attrs}, {"pat", pat_tokens(param.pat)}, {"ty", type_tokens(param.ty)}});
+            transform_param.render(params, {{"attrs", param.attrs}, {"pat", pat_tokens(param.pat)}, {"ty", type_tokens(param.ty)}});
         }
         const Expr& body = setter.transform->body;
         bool is_block = !body.tokens.empty() && body.tokens.data_begin()->is_group(Delimiter::Brace) &&
@@ -131,7 +132,7 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
         call.render(value, {{"ty", type_tokens(*field.field_type)}, {"body", expr_tokens(body)}});
         closure_allow.render(value_attr, {});
     } else {
-        typed_param.render(params, {{"attrs", no_attrs}, {"pat", arg_name}, {"ty", param_type}});
+        typed_param.render(params, {{"pat", arg_name}, {"ty", param_type}});
         if (setter.strip_option)
             some_expr.render(value, {{"arg", arg_expr}});
         else
