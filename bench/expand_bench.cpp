@@ -13,10 +13,10 @@
 static void BM_Expand(benchmark::State& state) {
     const int fields = static_cast<int>(state.range(0));
     syntax::TokenStream input = *syntax::lex(stepforge::bench::struct_source("Wide", fields));
-    size_t out_tokens = 0;
+    // Counted as printed: a Text token stands for many.
+    const size_t out_tokens = syntax::spell_out_texts(stepforge::derive_stepforge(input)).size();
     for (auto _ : state) {
         syntax::TokenStream out = stepforge::derive_stepforge(input);
-        out_tokens = out.size();
         benchmark::DoNotOptimize(out.toks.data());
     }
     state.counters["out_tokens"] = static_cast<double>(out_tokens);
@@ -33,7 +33,7 @@ static void BM_ExpandAbi(benchmark::State& state) {
     const int fields = static_cast<int>(state.range(0));
     syntax::TokenStream input = *syntax::lex(stepforge::bench::struct_source("Wide", fields));
     const std::vector<SfToken> records = stepforge::bench::input_records(input);
-    const size_t out_tokens = stepforge::derive_stepforge(input).size();
+    const size_t out_tokens = syntax::spell_out_texts(stepforge::derive_stepforge(input)).size();
     for (auto _ : state) {
         SfOutput out = stepforge_derive(records.data(), records.size());
         benchmark::DoNotOptimize(out.tokens);

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax/lexer.h"
+
 namespace stepforge::cli {
 
 using syntax::Delimiter;
@@ -187,6 +189,7 @@ private:
             prev_.digit = !t.text.empty() && t.text[0] >= '0' && t.text[0] <= '9';
             return;
         case syntax::TokenKind::Punct: return punct(t, after);
+        case syntax::TokenKind::Text: return;  // spelled out before printing
         }
     }
 
@@ -279,7 +282,7 @@ private:
 
 std::string format_tokens(const syntax::TokenStream& ts) {
     Printer p;
-    p.run(ts.toks);
+    p.run(syntax::spell_out_texts(ts).toks);
     return p.out;
 }
 

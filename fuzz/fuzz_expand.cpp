@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // sends them; the same expansion with those spans is what must arrive.
     syntax::TokenStream spanned = *ts;
     for (size_t i = 0; i < spanned.size(); ++i) spanned.toks[i].span = syntax::Span{static_cast<uint32_t>(i + 1)};
-    syntax::TokenStream expected = stepforge::derive_stepforge(spanned);
+    syntax::TokenStream expected = syntax::spell_out_texts(stepforge::derive_stepforge(spanned));
     std::vector<SfToken> input = records_of(spanned);
     SfOutput out = stepforge_derive(input.data(), input.size());
     syntax::TokenStream published = decode(out);

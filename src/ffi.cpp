@@ -193,8 +193,9 @@ public:
     }
 
 private:
+    // Text tokens are valid by construction (TokenStream::text).
     bool valid(const Token& t) {
-        return t.is_group() || (t.is_punct() && t.text.size() == 1 && is_punct_char(t.text[0])) ||
+        return t.is_group() || t.is_text() || (t.is_punct() && t.text.size() == 1 && is_punct_char(t.text[0])) ||
                (t.is_ident() && !t.text.empty() && valid_ident(t.text)) || (t.is_literal() && valid_literal(t.text));
     }
     // Out of the token loop: literals are few.
@@ -297,7 +298,7 @@ private:
 
 // What publishing needs to know of the output, from one backward pass.
 struct Survey {
-    explicit Survey(size_t n) : hash(n), user(n + 1) {}
+    explicit Survey(size_t n) : hash(n), user(n + 1), weight(n + 1) {}
     // hash[i] for each group header i: a hash of the whole tree, from its
     // children's (inner groups come later in the stream, so a backward pass
     // has them ready). Other entries are unset. Lengths are clamped to the
@@ -306,16 +307,21 @@ struct Survey {
     // user[i]: how many of the tokens from i on carry a user span (or are an
     // invisible group, which text cannot express); user[size] is 0.
     Scratch<uint32_t> user;
+    // weight[i]: how many tokens the tokens from i on stand for (a Text
+    // token, its `len`); weight[size] is 0.
+    Scratch<uint32_t> weight;
     size_t groups = 0;
 };
 
 Survey survey(const Vec<Token>& toks) {
     Survey s(toks.size());
     s.user[toks.size()] = 0;
+    s.weight[toks.size()] = 0;
     for (size_t i = toks.size(); i-- > 0;) {
         const Token& t = toks[i];
         bool plain = t.span.is_call_site() && !t.is_group(Delimiter::None);
         s.user[i] = s.user[i + 1] + (plain ? 0 : 1);
+        s.weight[i] = s.weight[i + 1] + (t.is_text() ? t.len : 1);
         if (!t.is_group()) continue;
         ++s.groups;
         uint64_t h = token_hash(t);
@@ -350,6 +356,7 @@ bool is_input_copy(const Token& t, InputView in) {
            (r.text_len == 0 || (r.text != nullptr && std::char_traits<char>::compare(r.text, t.text.data(), r.text_len) == 0));
 }
 
+static_assert(static_cast<int>(TokenKind::Text) == SF_TEXT, "a Text token publishes as an SF_TEXT record");
 SfToken record_of(const Token& t, InputView in) {
     uint8_t flag = t.is_group()   ? static_cast<uint8_t>(t.delim)
                    : t.is_punct() ? static_cast<uint8_t>(t.joint())
@@ -416,12 +423,12 @@ private:
 const Token* publish(Owned* owned, InputView in, SfOutput& out) {
     const Vec<Token>& toks = owned->stream.toks;
     Vec<SfToken>& records = owned->records;
+    const Survey known = survey(toks);
     // Text runs and repeats leave about one record for every five tokens.
-    records.reserve(toks.size() / 4);
+    records.reserve(known.weight[0] / 4);
     // The texts take about four bytes per output token: room for them up
     // front spares copying the block as it grows.
-    owned->text.reserve(4 * toks.size());
-    const Survey known = survey(toks);
+    owned->text.reserve(4 * size_t{known.weight[0]});
     const Scratch<uint32_t>& user = known.user;
     SentGroups sent(known.groups);
     OutputCheck check;
@@ -460,7 +467,7 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
             run_end = j = e;
         }
         if (joint_tail != npos) run_end = joint_tail;
-        if (run_end - f.next >= kMinTextRun) {
+        if (known.weight[f.next] - known.weight[run_end] >= kMinTextRun) {
             // Pointers from data(): the run may end with the stream.
             const Token *run = toks.data() + f.next, *run_stop = toks.data() + run_end;
             if (const Token* invalid = check.first_invalid(run, run_stop)) return invalid;
@@ -472,7 +479,7 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
             continue;
         }
         const Token& t = toks[f.next];
-        if (t.is_group() && t.len >= kMinRepeatLen) {
+        if (t.is_group() && known.weight[f.next + 1] - known.weight[tree_end(f.next)] >= kMinRepeatLen) {
             bool first = false;
             const SentGroups::Entry& e = sent.find_or_add(known.hash[f.next], f.next, records.size(), first);
             if (!first && same_tree(toks, e.tok, f.next)) {
@@ -483,6 +490,8 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
                 continue;
             }
         }
+        // A Text token alone becomes an SF_TEXT record of its own text (the
+        // kinds share their number), which lives as long as the stream.
         const SfToken r = record_of(t, in);
         // An exact copy of an input token is rustc's own, which the host
         // hands back as it is: valid whatever our Unicode tables say.

@@ -33,12 +33,16 @@ Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out)
     if (field.has_default())
         return Error("`required_field_impl` called for optional field " + field.name->text, field.name->span);
 
-    // This field unset, every required field before it set, the rest free.
+    // This field unset, every required field before it set, the rest free:
+    // the slots after this one are parameters all, a run of slot_params.
+    size_t tail = 0;
+    while (tail < slots.size() && slots[tail].ordinal != field.ordinal) ++tail;
+    tail = syntax::min_of(tail + 1, slots.size());
     TokenStream tuple;
-    tuple.toks.reserve(4 * slots.size() + 2);
     size_t group = tuple.open_group(Delimiter::Parenthesis);
     Vec<const TokenStream*> added;
-    for (const Slot& slot : slots) {
+    for (size_t s = 0; s < tail; ++s) {
+        const Slot& slot = slots[s];
         const FieldInfo& f = field_infos[slot.ordinal];
         if (f.ordinal == field.ordinal) {
             tuple.group(Delimiter::Parenthesis, {});
@@ -50,6 +54,9 @@ Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out)
         }
         tuple.punct(',');
     }
+    append_params(tail, slots.size(), tuple);
+    const TokenStream tail_names = params_backwards(tail, slots.size());
+    if (!tail_names.empty()) added.push_back(&tail_names);
     tuple.close_group(group);
 
     TokenStream builder_args, impl_generics, where_clause, ty_generics, error_enum, note;

@@ -71,22 +71,24 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
     // (No slot: the lists are copied whole, as `append_slots_replacing` does.)
     const TokenStream& set = k < slots.size() ? slots[k].set : unset;
     TokenStream source, target, destructuring;
-    source.toks.reserve(slot_params.size() + 2);
-    target.toks.reserve(slot_params.size() + set.size() + 2);
     destructuring.toks.reserve(slot_names.size() + 1);
     size_t source_group = source.open_group(Delimiter::Parenthesis);
-    append_slots_replacing(slot_params, param_at, k, unset, source);
+    append_params_replacing(k, unset, source);
     source.close_group(source_group);
     size_t target_group = target.open_group(Delimiter::Parenthesis);
-    append_slots_replacing(slot_params, param_at, k, set, target);
+    append_params_replacing(k, set, target);
     target.close_group(target_group);
     append_slots_replacing(slot_names, name_at, k, ignored, destructuring);
     const TokenStream& reconstructing = slot_names;
     // Every other slot is a parameter of the impl (the same list as
-    // modify_generics with insert_each would give, printed without the copy).
+    // modify_generics with insert_each would give, printed without the
+    // copy): the slots before this one and those after it, each run as one
+    // name for the printer, which lists them last first.
+    const TokenStream before = params_backwards(0, syntax::min_of(k, slots.size())),
+                      after = params_backwards(k + 1, slots.size());
     Vec<const TokenStream*> others;
-    for (const Slot& slot : slots)
-        if (slot.ordinal != field.ordinal) others.push_back(&slot.param);
+    if (!before.empty()) others.push_back(&before);
+    if (!after.empty()) others.push_back(&after);
 
     TokenStream self_args, result_args;
     append_args_with(source, self_args);

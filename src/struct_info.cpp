@@ -107,7 +107,58 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& f
     }
     info.name_at.push_back(info.slot_names.size());
     info.param_at.push_back(info.slot_params.size());
+    info.print_slot_params();
     return info;
+}
+
+void StructInfo::print_slot_params() {
+    for (const Slot& slot : slots)
+        if (slot.param.size() != 1 || !slot.param.toks[0].is_ident() || !syntax::is_valid_ident(slot.param.toks[0].text))
+            return;
+    size_t n = slots.size();
+    for (size_t s = 0; s < n; ++s) {
+        if (s) params_forward += ' ';
+        forward_at.push_back(params_forward.size());
+        params_forward += slots[s].param.toks[0].text.view();
+        params_forward += " ,";
+    }
+    backward_at.resize(n);
+    for (size_t s = n; s-- > 0;) {
+        if (s + 1 < n) params_backward += " , ";
+        backward_at[s] = params_backward.size();
+        params_backward += slots[s].param.toks[0].text.view();
+    }
+}
+
+void StructInfo::append_params(size_t i, size_t j, TokenStream& out) const {
+    if (i >= j) return;
+    if (!params_printed()) return out.append(slot_params.toks.data() + param_at[i], slot_params.toks.data() + param_at[j]);
+    size_t end = j < slots.size() ? forward_at[j] - 1 : params_forward.size();
+    out.text(std::string_view(params_forward).substr(forward_at[i], end - forward_at[i]), static_cast<uint32_t>(2 * (j - i)));
+}
+
+TokenStream StructInfo::params_backwards(size_t i, size_t j) const {
+    TokenStream out;
+    if (i >= j) return out;
+    if (params_printed()) {
+        size_t begin = backward_at[j - 1], end = backward_at[i] + slots[i].param.toks[0].text.size();
+        out.text(std::string_view(params_backward).substr(begin, end - begin), static_cast<uint32_t>(2 * (j - i) - 1));
+        return out;
+    }
+    for (size_t s = j; s-- > i;) {
+        out.append(slots[s].param);
+        if (s > i) out.punct(',');
+    }
+    return out;
+}
+
+void StructInfo::append_params_replacing(size_t k, const TokenStream& with, TokenStream& out) const {
+    size_t n = slots.size();
+    if (k >= n) return append_params(0, n, out);
+    append_params(0, k, out);
+    out.append(with);
+    out.punct(',');
+    append_params(k + 1, n, out);
 }
 
 void StructInfo::append_slots_replacing(const TokenStream& list, const Vec<size_t>& at, size_t k,

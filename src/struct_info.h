@@ -102,6 +102,23 @@ struct StructInfo {
     // slot `k` replaced by `with`.
     static void append_slots_replacing(const syntax::TokenStream& list, const syntax::Vec<size_t>& at, size_t k,
                                        const syntax::TokenStream& with, syntax::TokenStream& out);
+    // Runs of slot_params as Text tokens (one token for many in the bulk of
+    // a wide struct's output), printed once here: `__a , __b , __c ,` in
+    // slot order, and the names alone backwards, `__c , __b , __a`, as the
+    // impls' generics list them; with where each slot's name starts in
+    // each. Both are empty, and the generators copy tokens, unless every
+    // parameter is one valid identifier.
+    syntax::Str params_forward, params_backward;
+    syntax::Vec<size_t> forward_at, backward_at;  // by slot
+    bool params_printed() const { return !forward_at.empty(); }
+    void print_slot_params();
+    // Slots [i, j) of slot_params, each with its comma (empty when i == j).
+    void append_params(size_t i, size_t j, syntax::TokenStream& out) const;
+    // Slots [i, j)'s parameters, last first, separated by commas.
+    syntax::TokenStream params_backwards(size_t i, size_t j) const;
+    // append_slots_replacing over slot_params, in Text tokens when printed.
+    void append_params_replacing(size_t k, const syntax::TokenStream& with, syntax::TokenStream& out) const;
+
     // The struct's arguments with a type-state tuple at the position that
     // follows the lifetimes: `'a, «tuple», T`.
     void append_args_with(const syntax::TokenStream& tuple, syntax::TokenStream& out) const;

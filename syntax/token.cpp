@@ -88,6 +88,14 @@ size_t TokenStream::open_group(Delimiter d, Span span) {
     return toks.size() - 1;
 }
 
+void TokenStream::text(std::string_view printed, uint32_t count) {
+    TokenText copy(printed);  // as in ident()
+    Token& t = toks.emplace_back();
+    t.kind = TokenKind::Text;
+    t.len = count;
+    t.text = std::move(copy);
+}
+
 void TokenStream::close_group(size_t handle) { toks[handle].len = static_cast<uint32_t>(toks.size() - handle - 1); }
 
 void TokenStream::append(const TokenStream& other) { append(other.toks.data(), other.toks.data() + other.toks.size()); }

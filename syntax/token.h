@@ -26,7 +26,11 @@ struct Span {
     friend bool operator==(Span a, Span b) { return a.id == b.id; }
 };
 
-enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
+// Text: whole call-site token trees already printed, which only the
+// generators write (TokenStream::text) and only printing and publishing
+// read: the long lists a wide struct repeats in every impl cost one token
+// instead of two per name.
+enum class TokenKind : uint8_t { Ident, Punct, Literal, Group, Text };
 enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
 enum class Spacing : uint8_t { Alone, Joint };
 
@@ -168,12 +172,12 @@ private:
 };
 
 struct Token {
-    TokenText text;                     // Ident (with r#), Punct (one char), Literal (as written)
+    TokenText text;                     // Ident (with r#), Punct (one char), Literal (as written), Text
     TokenKind kind = TokenKind::Ident;
     Delimiter delim = Delimiter::None;  // Group only
     Spacing spacing = Spacing::Alone;   // Punct only
     Span span;
-    uint32_t len = 0;                   // Group only: number of inner tokens
+    uint32_t len = 0;                   // Group: number of inner tokens; Text: the tokens it stands for
 
     bool is_ident() const { return kind == TokenKind::Ident; }
     bool is_ident(std::string_view s) const { return kind == TokenKind::Ident && text == s; }
@@ -182,6 +186,7 @@ struct Token {
     bool is_literal() const { return kind == TokenKind::Literal; }
     bool is_group() const { return kind == TokenKind::Group; }
     bool is_group(Delimiter d) const { return kind == TokenKind::Group && delim == d; }
+    bool is_text() const { return kind == TokenKind::Text; }
     bool joint() const { return spacing == Spacing::Joint; }
     // Index just past this token tree, given its own index.
     size_t tree_end(size_t self) const { return self + 1 + (is_group() ? len : 0); }
@@ -230,6 +235,10 @@ struct TokenStream {
     void append(const Token* begin, const Token* end);
     // A whole group holding `inner`.
     void group(Delimiter d, const TokenStream& inner, Span span = Span::call_site());
+    // `count` call-site tokens as `to_text` prints them (`printed`): valid
+    // tokens that end in no joint punctuation and touch no `::`, so that
+    // printing it among other tokens gives their text.
+    void text(std::string_view printed, uint32_t count);
 };
 
 // Quotes and escapes `value` as a Rust string literal.
