@@ -1,5 +1,6 @@
 // Per required field: a `build` that exists only while this field is the
 // first required one unset, so the compiler's message names it.
+#include "../syntax/order.h"
 #include "../syntax/print.h"
 #include "../syntax/quote.h"
 #include "struct_info.h"

@@ -1,6 +1,7 @@
 // Per included field: the setter, and the guard that makes a second call
 // fail to compile.
 #include "../syntax/grammar.h"
+#include "../syntax/order.h"
 #include "../syntax/print.h"
 #include "../syntax/quote.h"
 #include "struct_info.h"
