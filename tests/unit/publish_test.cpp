@@ -100,6 +100,36 @@ TEST(Publish, AValidStreamCrossesAsItIs) {
     stepforge_free(out);
 }
 
+// A Text token stands for the tokens it prints: a run counts them when it
+// is weighed against the shortest text run, and one that crosses alone is
+// an SF_TEXT record of its own text.
+TEST(Publish, ATextTokenCrossesAsText) {
+    struct Case {
+        const char* printed;
+        uint32_t count;
+        std::vector<std::string> records;  // kind and text, after the group
+    } cases[] = {
+        {"b , c , d , e", 7, {"4:, b , c , d , e"}},
+        {"b", 1, {"1:,", "4:b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printed);
+        syntax::TokenStream ts;
+        size_t g = ts.open_group(syntax::Delimiter::Parenthesis);
+        ts.ident("a", syntax::Span{1});
+        ts.punct(',');
+        ts.text(c.printed, c.count);
+        ts.close_group(g);
+        SfOutput out = stepforge::publish_output(ts, nullptr, 0);
+        std::vector<std::string> got;
+        for (size_t i = 2; i < out.count; ++i)
+            got.push_back(std::to_string(out.tokens[i].kind) + ":" + std::string(out.tokens[i].text, out.tokens[i].text_len));
+        EXPECT_EQ(got, c.records);
+        EXPECT_EQ(syntax::to_text(syntax::spell_out_texts(ts)), syntax::to_text(ts));
+        stepforge_free(out);
+    }
+}
+
 // Groups are compared token by token before one crosses as a repeat of
 // another: long texts that differ only in the middle hash alike.
 TEST(Publish, OnlyAnEqualGroupCrossesAsARepeat) {
