@@ -232,8 +232,9 @@ TokenStream expand(const SfToken* input, size_t count) {
 }
 
 // Runs of call-site trees shorter than this cross token by token: parsing a
-// text costs the host a call of its own.
-constexpr size_t kMinTextRun = 8;
+// text costs the host a call of its own. (Text tokens stand for at least as
+// many, so they land in text runs.)
+constexpr size_t kMinTextRun = syntax::kMinTextTokens;
 
 // A group with at least this many inner tokens that equals a group sent
 // before crosses as one SF_REPEAT record: the host then shares the stream it
@@ -298,7 +299,7 @@ private:
 
 // What publishing needs to know of the output, from one backward pass.
 struct Survey {
-    explicit Survey(size_t n) : hash(n), user(n + 1), weight(n + 1) {}
+    explicit Survey(size_t n) : hash(n), user(n + 1) {}
     // hash[i] for each group header i: a hash of the whole tree, from its
     // children's (inner groups come later in the stream, so a backward pass
     // has them ready). Other entries are unset. Lengths are clamped to the
@@ -307,21 +308,16 @@ struct Survey {
     // user[i]: how many of the tokens from i on carry a user span (or are an
     // invisible group, which text cannot express); user[size] is 0.
     Scratch<uint32_t> user;
-    // weight[i]: how many tokens the tokens from i on stand for (a Text
-    // token, its `len`); weight[size] is 0.
-    Scratch<uint32_t> weight;
     size_t groups = 0;
 };
 
 Survey survey(const Vec<Token>& toks) {
     Survey s(toks.size());
     s.user[toks.size()] = 0;
-    s.weight[toks.size()] = 0;
     for (size_t i = toks.size(); i-- > 0;) {
         const Token& t = toks[i];
         bool plain = t.span.is_call_site() && !t.is_group(Delimiter::None);
         s.user[i] = s.user[i + 1] + (plain ? 0 : 1);
-        s.weight[i] = s.weight[i + 1] + (t.is_text() ? t.len : 1);
         if (!t.is_group()) continue;
         ++s.groups;
         uint64_t h = token_hash(t);
@@ -330,6 +326,18 @@ Survey survey(const Vec<Token>& toks) {
         s.hash[i] = h;
     }
     return s;
+}
+
+// Whether tokens [begin, end) stand for at least `n` tokens. Every Text
+// token stands for at least kMinTextTokens, at least as many as the
+// thresholds asked about: so only a short range need be looked through.
+bool weighs_at_least(const Vec<Token>& toks, size_t begin, size_t end, size_t n) {
+    static_assert(kMinTextRun <= syntax::kMinTextTokens && kMinRepeatLen <= syntax::kMinTextTokens,
+                  "a Text token meets every threshold");
+    if (end - begin >= n) return true;
+    for (size_t i = begin; i < end; ++i)
+        if (toks[i].is_text()) return true;
+    return false;
 }
 
 // Whether the trees at `a` and `b` (both inside the stream) hold the same tokens.
@@ -423,12 +431,12 @@ private:
 const Token* publish(Owned* owned, InputView in, SfOutput& out) {
     const Vec<Token>& toks = owned->stream.toks;
     Vec<SfToken>& records = owned->records;
+    // Text runs and repeats leave about one record for every two tokens.
+    records.reserve(toks.size() / 2);
+    // The texts take about 20 bytes per token (a Text token stands for
+    // many): room for them up front spares copying the block as it grows.
+    owned->text.reserve(24 * toks.size());
     const Survey known = survey(toks);
-    // Text runs and repeats leave about one record for every five tokens.
-    records.reserve(known.weight[0] / 4);
-    // The texts take about four bytes per output token: room for them up
-    // front spares copying the block as it grows.
-    owned->text.reserve(4 * size_t{known.weight[0]});
     const Scratch<uint32_t>& user = known.user;
     SentGroups sent(known.groups);
     OutputCheck check;
@@ -467,7 +475,7 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
             run_end = j = e;
         }
         if (joint_tail != npos) run_end = joint_tail;
-        if (known.weight[f.next] - known.weight[run_end] >= kMinTextRun) {
+        if (weighs_at_least(toks, f.next, run_end, kMinTextRun)) {
             // Pointers from data(): the run may end with the stream.
             const Token *run = toks.data() + f.next, *run_stop = toks.data() + run_end;
             if (const Token* invalid = check.first_invalid(run, run_stop)) return invalid;
@@ -479,7 +487,7 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
             continue;
         }
         const Token& t = toks[f.next];
-        if (t.is_group() && known.weight[f.next + 1] - known.weight[tree_end(f.next)] >= kMinRepeatLen) {
+        if (t.is_group() && weighs_at_least(toks, f.next + 1, tree_end(f.next), kMinRepeatLen)) {
             bool first = false;
             const SentGroups::Entry& e = sent.find_or_add(known.hash[f.next], f.next, records.size(), first);
             if (!first && same_tree(toks, e.tok, f.next)) {

@@ -132,7 +132,8 @@ void StructInfo::print_slot_params() {
 
 void StructInfo::append_params(size_t i, size_t j, TokenStream& out) const {
     if (i >= j) return;
-    if (!params_printed()) return out.append(slot_params.toks.data() + param_at[i], slot_params.toks.data() + param_at[j]);
+    if (!params_printed() || 2 * (j - i) < kMinTextTokens)
+        return out.append(slot_params.toks.data() + param_at[i], slot_params.toks.data() + param_at[j]);
     size_t end = j < slots.size() ? forward_at[j] - 1 : params_forward.size();
     out.text(std::string_view(params_forward).substr(forward_at[i], end - forward_at[i]), static_cast<uint32_t>(2 * (j - i)));
 }
@@ -140,7 +141,7 @@ void StructInfo::append_params(size_t i, size_t j, TokenStream& out) const {
 TokenStream StructInfo::params_backwards(size_t i, size_t j) const {
     TokenStream out;
     if (i >= j) return out;
-    if (params_printed()) {
+    if (params_printed() && 2 * (j - i) - 1 >= kMinTextTokens) {
         size_t begin = backward_at[j - 1], end = backward_at[i] + slots[i].param.toks[0].text.size();
         out.text(std::string_view(params_backward).substr(begin, end - begin), static_cast<uint32_t>(2 * (j - i) - 1));
         return out;

@@ -112,6 +112,7 @@ struct StructInfo {
     syntax::Vec<size_t> forward_at, backward_at;  // by slot
     bool params_printed() const { return !forward_at.empty(); }
     void print_slot_params();
+    // (Runs too short for a Text token are copied as tokens.)
     // Slots [i, j) of slot_params, each with its comma (empty when i == j).
     void append_params(size_t i, size_t j, syntax::TokenStream& out) const;
     // Slots [i, j)'s parameters, last first, separated by commas.

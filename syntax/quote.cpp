@@ -14,10 +14,59 @@ Op make_op(Op::Kind kind) {
     return op;
 }
 
-// Compiles tokens [i, end) into ops; groups become Open/Close pairs.
-void compile(const Vec<Token>& t, size_t i, size_t end, Vec<Op>& ops) {
+// Whether the tokens at `i` start an interpolation: `#name`, or `#( ... )`
+// then `*` or a separator and `*`.
+bool interpolation_at(const Vec<Token>& t, size_t i, size_t end) {
+    if (!t[i].is_punct('#') || i + 1 >= end) return false;
+    const Token& next = t[i + 1];
+    if (next.is_ident()) return true;
+    if (!next.is_group(Delimiter::Parenthesis)) return false;
+    size_t after = next.tree_end(i + 1);
+    return (after < end && t[after].is_punct('*')) || (after + 1 < end && t[after].is_punct() && t[after + 1].is_punct('*'));
+}
+
+// Whether the tree at `i` holds no interpolation.
+bool fixed_tree(const Vec<Token>& t, size_t i, size_t end) {
+    if (interpolation_at(t, i, end)) return false;
+    if (!t[i].is_group()) return true;
+    for (size_t j = i + 1, e = t[i].tree_end(i); j < e; j = t[j].tree_end(j))
+        if (!fixed_tree(t, j, e)) return false;
+    return true;
+}
+
+// Texts of Text tokens waiting for the program's printed block to stop
+// growing: the op, and where the text is in the block.
+struct PendingText {
+    size_t op, offset, size;
+};
+
+// The end of the run of whole fixed trees from `i`, without the joint
+// punctuation at its end (whose spacing leans on what follows).
+size_t fixed_run_end(const Vec<Token>& t, size_t i, size_t end) {
+    size_t run = i, last_plain = i;
+    while (run < end && fixed_tree(t, run, end)) {
+        bool joint = t[run].is_punct() && t[run].joint();
+        run = t[run].tree_end(run);
+        if (!joint) last_plain = run;
+    }
+    return last_plain;
+}
+
+// Compiles tokens [i, end) into ops; groups become Open/Close pairs, and a
+// long enough run of fixed trees one Fixed op holding a Text token.
+void compile(const Vec<Token>& t, size_t i, size_t end, Vec<Op>& ops, Str& printed, Vec<PendingText>& pending) {
     while (i < end) {
         const Token& tok = t[i];
+        if (size_t run = fixed_run_end(t, i, end); run - i >= kMinTextTokens) {
+            size_t offset = printed.size();
+            append_text(printed, t.data() + i, t.data() + run);
+            ops.push_back(make_op(Op::Fixed));
+            ops.back().tok.kind = TokenKind::Text;
+            ops.back().tok.len = static_cast<uint32_t>(run - i);
+            pending.push_back({ops.size() - 1, offset, printed.size() - offset});
+            i = run;
+            continue;
+        }
         if (tok.is_punct('#') && i + 1 < end) {
             const Token& next = t[i + 1];
             if (next.is_ident()) {
@@ -35,7 +84,7 @@ void compile(const Vec<Token>& t, size_t i, size_t end, Vec<Op>& ops) {
                     ops.push_back(make_op(Op::Repeat));
                     ops.back().has_sep = sep_star && !star_now;
                     if (ops[rep].has_sep) ops[rep].tok = t[after];
-                    compile(t, i + 2, after, ops);
+                    compile(t, i + 2, after, ops, printed, pending);
                     ops[rep].body_end = static_cast<uint32_t>(ops.size());
                     i = after + (ops[rep].has_sep ? 2 : 1);
                     continue;
@@ -47,7 +96,7 @@ void compile(const Vec<Token>& t, size_t i, size_t end, Vec<Op>& ops) {
             ops.back().tok = tok;
             ops.back().tok.len = 0;
             size_t inner_end = tok.tree_end(i);
-            compile(t, i + 1, inner_end, ops);
+            compile(t, i + 1, inner_end, ops, printed, pending);
             ops.push_back(make_op(Op::Close));
             i = inner_end;
             continue;
@@ -115,7 +164,12 @@ const Template::Program& Template::program() const {
     // first to publish wins and the other frees its own.
     auto* fresh = new Program;
     // Templates are the program's own text; the unit tests lex each one.
-    if (auto lexed = lex(text_)) compile(lexed->toks, 0, lexed->toks.size(), fresh->ops);
+    if (auto lexed = lex(text_)) {
+        Vec<PendingText> pending;
+        compile(lexed->toks, 0, lexed->toks.size(), fresh->ops, fresh->printed, pending);
+        std::string_view printed = fresh->printed;
+        for (const PendingText& p : pending) fresh->ops[p.op].tok.text = TokenText::borrowed(printed.substr(p.offset, p.size));
+    }
     const Program* published = nullptr;
     if (__atomic_compare_exchange_n(&program_, &published, fresh, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
         return *fresh;

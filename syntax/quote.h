@@ -46,7 +46,7 @@ public:
         // First, so that a heap text's pointer is aligned: leak checkers
         // find the compiled templates' texts, which live as long as the
         // process, only through aligned pointers.
-        Token tok;             // Fixed; Open (delimiter); Repeat (separator, when has_sep)
+        Token tok;             // Fixed (a Text token for a long fixed run); Open (delimiter); Repeat (separator, when has_sep)
         Str name;              // Var
         uint32_t body_end = 0; // Repeat: index one past the body
         enum Kind : uint8_t { Fixed, Open, Close, Var, Repeat } kind = Fixed;
@@ -56,6 +56,9 @@ public:
 private:
     struct Program {
         Vec<Op> ops;
+        // The texts of the Fixed ops that hold a Text token: a run of the
+        // template's own trees, printed when compiled.
+        Str printed;
     };
     const Program& program() const;
 

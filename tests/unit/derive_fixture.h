@@ -14,8 +14,9 @@
 namespace stepforge::testing {
 
 // Tokens as text with one space between all tokens, so that spacing and
-// jointness never matter in comparisons.
-inline std::string flat(const syntax::TokenStream& ts) {
+// jointness never matter in comparisons (Text tokens spelled out).
+inline std::string flat(const syntax::TokenStream& stream) {
+    const syntax::TokenStream ts = syntax::spell_out_texts(stream);
     static const char* const open[] = {"(", "{", "[", "«"};
     static const char* const close[] = {")", "}", "]", "»"};
     std::string out;

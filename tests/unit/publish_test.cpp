@@ -100,25 +100,26 @@ TEST(Publish, AValidStreamCrossesAsItIs) {
     stepforge_free(out);
 }
 
-// A Text token stands for the tokens it prints: a run counts them when it
-// is weighed against the shortest text run, and one that crosses alone is
-// an SF_TEXT record of its own text.
-TEST(Publish, ATextTokenCrossesAsText) {
+// A Text token stands for the tokens it prints (never fewer than the
+// shortest text run): a run that holds one, even inside a group, crosses as
+// text however few tokens it has.
+TEST(Publish, ATextTokenCrossesInsideATextRun) {
     struct Case {
-        const char* printed;
-        uint32_t count;
-        std::vector<std::string> records;  // kind and text, after the group
+        bool in_group;
+        std::vector<std::string> records;  // kind and text, after the user's `a`
     } cases[] = {
-        {"b , c , d , e", 7, {"4:, b , c , d , e"}},
-        {"b", 1, {"1:,", "4:b"}},
+        {false, {"4:, b , c , d , e ,"}},
+        {true, {"4:, (b , c , d , e ,)"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.printed);
+        SCOPED_TRACE(c.in_group);
         syntax::TokenStream ts;
         size_t g = ts.open_group(syntax::Delimiter::Parenthesis);
         ts.ident("a", syntax::Span{1});
         ts.punct(',');
-        ts.text(c.printed, c.count);
+        size_t inner = c.in_group ? ts.open_group(syntax::Delimiter::Parenthesis) : 0;
+        ts.text("b , c , d , e ,", 8);
+        if (c.in_group) ts.close_group(inner);
         ts.close_group(g);
         SfOutput out = stepforge::publish_output(ts, nullptr, 0);
         std::vector<std::string> got;
