@@ -40,6 +40,7 @@ Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out)
     while (tail < slots.size() && slots[tail].ordinal != field.ordinal) ++tail;
     tail = syntax::min_of(tail + 1, slots.size());
     TokenStream tuple;
+    tuple.toks.reserve(4 * tail + 4);
     size_t group = tuple.open_group(Delimiter::Parenthesis);
     Vec<const TokenStream*> added;
     for (size_t s = 0; s < tail; ++s) {

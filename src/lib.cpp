@@ -22,11 +22,11 @@ Result<TokenStream> impl_my_derive(const DeriveInput& item) {
 
     TRY_ASSIGN(StructInfo info, StructInfo::new_(item, item.fields.fields));
     // The output grows with the square of the included fields (each setter
-    // and missing-field impl spells every slot): reserving it up front saves
-    // the reallocations, which otherwise cost more than writing the tokens.
+    // moves every field by name): reserving it up front saves the
+    // reallocations, which otherwise cost more than writing the tokens.
     size_t n = info.slots.size();
     TokenStream out;
-    out.toks.reserve(24 * n * n + 400 * n + 400);
+    out.toks.reserve(8 * n * n + 200 * n + 400);
     TRY_ASSIGN(TokenStream creation, info.builder_creation_impl());
     out.append(creation);
     TRY_ASSIGN(TokenStream helper, info.conversion_helper_impl());

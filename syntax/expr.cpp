@@ -74,6 +74,7 @@ bool binary_op(const Parser& p, std::string_view g, BinOp& out) {
         out = {14, false, OpKind::Cast};
         return true;
     }
+    if (g.empty()) return false;  // not at punctuation: most operands end so
     for (const Entry& e : kTable) {
         if (e.op == g) {
             out = e.info;
