@@ -30,8 +30,9 @@ Result<Expr> parse_default_code(const Expr& written) {
 
 // `::core::default::Default::default()`, spanned on the `default` word so
 // that errors about the default (a type without `Default`, a conflict)
-// point at the option that asked for it.
-Result<Expr> core_default(Span word) {
+// point at the option that asked for it. A call expression that holds its
+// tokens only: defaults are printed from their tokens, never walked.
+Expr core_default(Span word) {
     TokenStream ts;
     ts.puncts("::", word);
     ts.ident("core", word);
@@ -42,7 +43,10 @@ Result<Expr> core_default(Span word) {
     ts.puncts("::", word);
     ts.ident("default", word);
     ts.group(Delimiter::Parenthesis, {}, word);
-    return parse_expr(ts);
+    Expr call;
+    call.kind = ExprKind::Call;
+    call.tokens = Tokens::own(std::move(ts));
+    return call;
 }
 
 }  // namespace
@@ -78,7 +82,7 @@ Status FieldBuilderAttr::apply_meta(const Expr& written) {
         return ok();
     case OptionItem::Word: {
         if (o.name != "default") return unknown_parameter(item.tokens, o.name);
-        TRY_ASSIGN(default_, core_default(item.tokens.first_span()));
+        default_ = core_default(item.tokens.first_span());
         return ok();
     }
     case OptionItem::Negation:

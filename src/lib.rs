@@ -554,8 +554,9 @@ fn record_bytes(r: &SfToken) -> &[u8] {
         return &[];
     }
     // SAFETY: the core's texts are (pointer, length) pairs valid until
-    // stepforge_free.
-    unsafe { std::slice::from_raw_parts(r.text, r.text_len) }
+    // stepforge_free. (Made through a raw slice: `slice::from_raw_parts`
+    // runs its debug checks at every record of an unoptimized build.)
+    unsafe { &*std::ptr::slice_from_raw_parts(r.text, r.text_len) }
 }
 
 fn output_text(r: &SfToken) -> Option<&str> {
