@@ -112,8 +112,8 @@ bool same_stream(const syntax::TokenStream& a, const syntax::TokenStream& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto ts = syntax::lex(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!ts) return 0;
-    syntax::TokenStream a = stepforge::derive_stepforge(*ts);
-    syntax::TokenStream b = stepforge::derive_stepforge(*ts);
+    syntax::TokenStream a = syntax::spell_out_texts(stepforge::derive_stepforge(*ts));
+    syntax::TokenStream b = syntax::spell_out_texts(stepforge::derive_stepforge(*ts));
     if (syntax::to_text(a) != syntax::to_text(b)) std::abort();
     // An error answer is compile errors only; generated items start with
     // `impl` (user code inside them may well mention `compile_error`).
