@@ -498,8 +498,8 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
                 continue;
             }
         }
-        // A Text token alone becomes an SF_TEXT record of its own text (the
-        // kinds share their number), which lives as long as the stream.
+        // (A Text token never gets here: it weighs enough to be a text run.
+        // Were one to, its record would be an SF_TEXT of its own text.)
         const SfToken r = record_of(t, in);
         // An exact copy of an input token is rustc's own, which the host
         // hands back as it is: valid whatever our Unicode tables say.

@@ -67,7 +67,7 @@ void compile(const Vec<Token>& t, size_t i, size_t end, Vec<Op>& ops, Str& print
             i = run;
             continue;
         }
-        if (tok.is_punct('#') && i + 1 < end) {
+        if (interpolation_at(t, i, end)) {
             const Token& next = t[i + 1];
             if (next.is_ident()) {
                 ops.push_back(make_op(Op::Var));
@@ -75,21 +75,16 @@ void compile(const Vec<Token>& t, size_t i, size_t end, Vec<Op>& ops, Str& print
                 i += 2;
                 continue;
             }
-            if (next.is_group(Delimiter::Parenthesis)) {
-                size_t after = next.tree_end(i + 1);
-                bool star_now = after < end && t[after].is_punct('*');
-                bool sep_star = after + 1 < end && t[after].is_punct() && t[after + 1].is_punct('*');
-                if (star_now || sep_star) {
-                    size_t rep = ops.size();
-                    ops.push_back(make_op(Op::Repeat));
-                    ops.back().has_sep = sep_star && !star_now;
-                    if (ops[rep].has_sep) ops[rep].tok = t[after];
-                    compile(t, i + 2, after, ops, printed, pending);
-                    ops[rep].body_end = static_cast<uint32_t>(ops.size());
-                    i = after + (ops[rep].has_sep ? 2 : 1);
-                    continue;
-                }
-            }
+            // A repetition, `#( ... ) sep *` or `#( ... ) *`.
+            size_t after = next.tree_end(i + 1);
+            size_t rep = ops.size();
+            ops.push_back(make_op(Op::Repeat));
+            ops.back().has_sep = !t[after].is_punct('*');
+            if (ops[rep].has_sep) ops[rep].tok = t[after];
+            compile(t, i + 2, after, ops, printed, pending);
+            ops[rep].body_end = static_cast<uint32_t>(ops.size());
+            i = after + (ops[rep].has_sep ? 2 : 1);
+            continue;
         }
         if (tok.is_group()) {
             ops.push_back(make_op(Op::Open));

@@ -255,9 +255,10 @@ struct TokenStream {
     void append(const Token* begin, const Token* end);
     // A whole group holding `inner`.
     void group(Delimiter d, const TokenStream& inner, Span span = Span::call_site());
-    // `count` call-site tokens as `to_text` prints them (`printed`): valid
-    // tokens that end in no joint punctuation and touch no `::`, so that
-    // printing it among other tokens gives their text.
+    // `count` (at least kMinTextTokens) valid call-site tokens as `to_text`
+    // prints them, ending in no joint punctuation (whose spacing leans on
+    // the token after it): among other tokens, it prints as they would, up
+    // to the spaces around a `::` at its ends, which lex alike.
     void text(std::string_view printed, uint32_t count);
 };
 
