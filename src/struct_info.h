@@ -107,12 +107,12 @@ struct StructInfo {
     // slot order, and the names alone backwards, `__c , __b , __a`, as the
     // impls' generics list them; with where each slot's name starts in
     // each. Both are empty, and the generators copy tokens, unless every
-    // parameter is one valid identifier.
+    // parameter is one valid identifier; runs too short for a Text token
+    // are copied as tokens too.
     syntax::Str params_forward, params_backward;
     syntax::Vec<size_t> forward_at, backward_at;  // by slot
     bool params_printed() const { return !forward_at.empty(); }
     void print_slot_params();
-    // (Runs too short for a Text token are copied as tokens.)
     // Slots [i, j) of slot_params, each with its comma (empty when i == j).
     void append_params(size_t i, size_t j, syntax::TokenStream& out) const;
     // Slots [i, j)'s parameters, last first, separated by commas.

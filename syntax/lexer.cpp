@@ -560,10 +560,6 @@ Status Lexer::close(size_t lo, Delimiter d) {
 
 Result<TokenStream> lex(std::string_view src, SpanTable* spans) { return Lexer(src, spans).run(); }
 
-}  // namespace syntax
-
-namespace syntax {
-
 TokenStream spell_out_texts(const TokenStream& ts) {
     TokenStream out;
     out.toks.reserve(ts.size());

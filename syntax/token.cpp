@@ -65,13 +65,20 @@ void TokenStream::puncts(std::string_view chars, Span span) {
         punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
 }
 
-void TokenStream::literal(std::string_view text, Span span) {
+namespace {
+// A new token of `kind` and `text` at the end, for the builders less hot
+// than ident(), whose way it shares.
+Token& push_with_text(Vec<Token>& toks, TokenKind kind, std::string_view text, Span span) {
     TokenText copy(text);  // as in ident()
     Token& t = toks.emplace_back();
-    t.kind = TokenKind::Literal;
+    t.kind = kind;
     t.span = span;
     t.text = std::move(copy);
+    return t;
 }
+}  // namespace
+
+void TokenStream::literal(std::string_view text, Span span) { push_with_text(toks, TokenKind::Literal, text, span); }
 
 void TokenStream::string_literal(std::string_view value, Span span) { literal(quote_string(value), span); }
 
@@ -89,11 +96,7 @@ size_t TokenStream::open_group(Delimiter d, Span span) {
 }
 
 void TokenStream::text(std::string_view printed, uint32_t count) {
-    TokenText copy(printed);  // as in ident()
-    Token& t = toks.emplace_back();
-    t.kind = TokenKind::Text;
-    t.len = count;
-    t.text = std::move(copy);
+    push_with_text(toks, TokenKind::Text, printed, Span::call_site()).len = count;
 }
 
 void TokenStream::close_group(size_t handle) { toks[handle].len = static_cast<uint32_t>(toks.size() - handle - 1); }

@@ -55,8 +55,8 @@ public:
     TokenText(const Str& s) : TokenText(std::string_view(s)) {}
     // `immortal` outlives every token: a longer text is shared, not copied.
     static TokenText borrowed(std::string_view immortal) {
+        if (immortal.size() <= kInline || immortal.size() > UINT32_MAX) return TokenText(immortal);
         TokenText t;
-        if (immortal.size() <= kInline) return TokenText(immortal);
         const char* p = immortal.data();
         uint32_t n = static_cast<uint32_t>(immortal.size());
         std::memcpy(t.bytes_, &p, sizeof p);
