@@ -203,18 +203,28 @@ private:
     bool valid_ident(const syntax::TokenText& token_text) {
         std::string_view text = token_text.view();
         // The top bits: a product's high bits depend on all of its input.
-        std::string_view& seen = valid_[token_text.hash() >> 54];
-        if (seen == text) return true;
+        const size_t k = token_text.hash() >> 54;
+        Seen& seen = valid_[k];
+        const uint64_t bit = uint64_t{1} << (k & 63);
+        if ((set_[k >> 6] & bit) && std::string_view(seen.text, seen.size) == text) return true;
         if (!syntax::is_valid_ident(text) && text != "$crate") return false;
-        seen = text;
+        seen = Seen{text.data(), text.size()};
+        set_[k >> 6] |= bit;
         return true;
     }
     // The identifiers already found valid, by a hash of their text: an
     // expansion repeats the same few names thousands of times (a wide
     // struct's type parameters in every impl), and comparing a text with a
-    // remembered one costs a fraction of checking it again. The views point
-    // into the output, which does not change while it is published.
-    std::array<std::string_view, 1024> valid_{};  // indexed by 10 bits
+    // remembered one costs a fraction of checking it again. The texts point
+    // into the output, which does not change while it is published. Only
+    // the entries marked in `set_` are read, so the table itself is left
+    // unset: zeroing it cost a small expansion as much as its checks.
+    struct Seen {
+        const char* text;
+        size_t size;
+    };
+    Seen valid_[1024];             // indexed by 10 bits; unset until marked
+    uint64_t set_[1024 / 64] = {};  // which entries of valid_ are set
 };
 
 TokenStream expand(const SfToken* input, size_t count) {

@@ -239,6 +239,24 @@ impl<T> Iterator for Tail<T> {
     fn size_hint(&self) -> (usize, Option<usize>) {
         (self.left, Some(self.left))
     }
+
+    // `from_iter` feeds its builder through `for_each`, which is `fold`:
+    // one loop here spares the default fold its call of `next` and its
+    // Option per item, at opt-level 0.
+    fn fold<B, F: FnMut(B, T) -> B>(self, init: B, mut f: F) -> B {
+        let mut acc = init;
+        let mut next = self.next;
+        let mut left = self.left;
+        while left != 0 {
+            left -= 1;
+            // SAFETY: see `next`.
+            unsafe {
+                acc = f(acc, std::ptr::read(next));
+                next = next.add(1);
+            }
+        }
+        acc
+    }
 }
 
 impl Input {
