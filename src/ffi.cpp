@@ -249,9 +249,10 @@ constexpr size_t kMinTextRun = syntax::kMinTextTokens;
 // A group with at least this many inner tokens that equals a group sent
 // before crosses as one SF_REPEAT record: the host then shares the stream it
 // built the first time (rustc's streams are immutable and shared), instead
-// of building the same tokens again. Smaller groups are cheaper to rebuild
-// than the host's call to share one.
-constexpr size_t kMinRepeatLen = 4;
+// of building the same tokens again. Even a one-token group pays: sharing
+// clones a handle, while building a stream is a call of its own through
+// the bridge. (An empty group costs the host no call.)
+constexpr size_t kMinRepeatLen = 1;
 
 // SF_GROUP flag bit: an SF_REPEAT record names this group.
 constexpr uint8_t kKeptGroup = 4;

@@ -123,8 +123,13 @@ Str quote_string(std::string_view value) {
     Str out;
     out.reserve(value.size() + 2);
     out += '"';
-    for (char ch : value) {
-        const auto c = static_cast<unsigned char>(ch);
+    // Runs that need no escape are copied whole: doc texts are mostly such.
+    size_t plain = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x20 && c != 0x7f && c != '"' && c != '\\') continue;
+        out.append(value.data() + plain, i - plain);
+        plain = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -132,16 +137,14 @@ Str quote_string(std::string_view value) {
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         case '\0': out += "\\0"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\x%02x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
+        default: {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        }
         }
     }
+    out.append(value.data() + plain, value.size() - plain);
     out += '"';
     return out;
 }

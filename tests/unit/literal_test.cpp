@@ -55,6 +55,22 @@ TEST(Literal, StringValues) {
     EXPECT_EQ(string_literal_value(R"("\x41\x7F\x00")"), std::string("A\x7f\0", 3));
 }
 
+// Quoting copies the runs between escapes whole: escapes at either end,
+// side by side, or none at all must all read back as the value.
+TEST(Literal, QuotedStringsReadBackAsTheirValue) {
+    const std::string cases[] = {
+        "", "plain", "\"", "\\", "\"start", "end\\", "a\"\"b", "\n\r\t",
+        std::string("nul\0in", 6), "\x01\x1f\x7f", "é😀 and \"quotes\"", "tab\tthen text\n",
+    };
+    for (const std::string& value : cases) {
+        Str quoted = quote_string(value);
+        auto back = string_literal_value(quoted.view());
+        ASSERT_TRUE(back) << quoted.view();
+        EXPECT_EQ(*back, value) << quoted.view();
+    }
+    EXPECT_EQ(quote_string("a\x01" "b\"").view(), R"("a\x01b\"")");
+}
+
 TEST(Literal, StringValueRejectsOtherAndInvalidLiterals) {
     const char* const cases[] = {
         R"(b"a")", R"(br"a")", R"(c"a")", "'a'", "1", "abc", "",
