@@ -10,6 +10,7 @@
 #include "src/ffi.h"
 #include "src/lib.h"
 #include "syntax/lexer.h"
+#include "tests/support/decode_records.h"
 
 namespace {
 
@@ -31,64 +32,6 @@ std::vector<SfToken> records_of(const syntax::TokenStream& ts) {
         out.push_back(SfToken{static_cast<uint8_t>(t.kind), flag, t.span.id, t.len, t.text.data(), t.text.size()});
     }
     return out;
-}
-
-// Decodes published records the way the host does, aborting on any record
-// the host would reject.
-syntax::TokenStream decode(const SfOutput& out) {
-    syntax::TokenStream ts;
-    // Kept groups are numbered in record order, so by their headers; each
-    // is filled when it closes.
-    std::vector<syntax::TokenStream> kept;
-    std::vector<bool> complete;
-    struct Open {
-        size_t handle, records_end, slot;  // slot: its number if kept, else npos
-    };
-    constexpr size_t npos = static_cast<size_t>(-1);
-    std::vector<Open> open;
-    for (size_t i = 0; i <= out.count; ++i) {
-        while (!open.empty() && open.back().records_end == i) {
-            ts.close_group(open.back().handle);
-            if (size_t slot = open.back().slot; slot != npos) {
-                kept[slot].append(ts.toks.data() + open.back().handle, ts.toks.data() + ts.toks.size());
-                complete[slot] = true;
-            }
-            open.pop_back();
-        }
-        if (i == out.count) break;
-        const SfToken& r = out.tokens[i];
-        std::string_view text(r.text ? r.text : "", r.text_len);
-        syntax::Span span{r.span};
-        switch (r.kind) {
-        case SF_IDENT: ts.ident(text, span); break;
-        case SF_LITERAL: ts.literal(text, span); break;
-        case SF_PUNCT:
-            if (text.size() != 1) std::abort();
-            ts.punct(text[0], r.flag & 1 ? syntax::Spacing::Joint : syntax::Spacing::Alone, span);
-            break;
-        case SF_GROUP:
-            if (i + 1 + r.len > (open.empty() ? out.count : open.back().records_end)) std::abort();
-            open.push_back({ts.open_group(static_cast<syntax::Delimiter>(r.flag & 3), span), i + 1 + r.len,
-                            (r.flag & 4) ? kept.size() : npos});
-            if (r.flag & 4) {
-                kept.emplace_back();
-                complete.push_back(false);
-            }
-            break;
-        case SF_TEXT: {
-            auto lexed = syntax::lex(text);
-            if (!lexed) std::abort();
-            ts.append(*lexed);
-            break;
-        }
-        case SF_REPEAT:
-            if (r.len >= kept.size() || !complete[r.len]) std::abort();  // names a group not yet complete
-            ts.append(kept[r.len]);
-            break;
-        default: std::abort();
-        }
-    }
-    return ts;
 }
 
 // Token by token; the spacing of a punctuation mark only where the next
@@ -128,8 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     syntax::TokenStream expected = syntax::spell_out_texts(stepforge::derive_stepforge(spanned));
     std::vector<SfToken> input = records_of(spanned);
     SfOutput out = stepforge_derive(input.data(), input.size());
-    syntax::TokenStream published = decode(out);
+    std::optional<syntax::TokenStream> decoded = stepforge::testing::decode_records(out);
     stepforge_free(out);
+    if (!decoded) std::abort();
+    const syntax::TokenStream& published = *decoded;
     // The ABI also checks every output token; an internal error answer is
     // only right when the expansion fails that check.
     if (!same_stream(published, expected) && !(published.size() > 0 && published.toks[0].is_ident("compile_error")))

@@ -397,6 +397,137 @@ void number_kept_groups(Vec<SfToken>& records) {
     }
 }
 
+// Runs of single tokens that repeat: a wide struct's setters each list
+// every other field by name, one token with the user's span after another,
+// so that each list differs from the others in one place. Cut from the
+// start of each sequence of single-token siblings into aligned blocks of
+// kRunLen records, such lists share most of their blocks. A block met
+// again crosses as one SF_REPEAT of the first, which is kept (an SF_RUN
+// before it): the host clones the stream it built for it, instead of
+// building every token again. Each shared block splits its group's stream
+// into more pieces, which the host joins in a call of its own: that pays
+// only in lists of kMinRunList records or more (24 fields). Blocks of 8 or
+// 24 records save about as much as 16.
+constexpr size_t kRunLen = 16;
+constexpr size_t kMinRunList = 3 * kRunLen;
+
+bool is_single(const SfToken& r) { return r.kind == SF_IDENT || r.kind == SF_PUNCT || r.kind == SF_LITERAL; }
+
+bool same_records(const SfToken* a, const SfToken* b, size_t n) {
+    for (size_t k = 0; k < n; ++k)
+        if (a[k].kind != b[k].kind || a[k].flag != b[k].flag || a[k].span != b[k].span || a[k].text_len != b[k].text_len ||
+            (a[k].text_len != 0 && std::memcmp(a[k].text, b[k].text, a[k].text_len) != 0))
+            return false;
+    return true;
+}
+
+uint64_t block_hash(const SfToken* r, size_t n) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (size_t k = 0; k < n; ++k) {
+        h = mix(h, uint64_t{r[k].kind} | uint64_t{r[k].flag} << 8 | uint64_t{r[k].span} << 16 | uint64_t{r[k].text_len} << 48);
+        // Single tokens' texts are short; their first and last bytes tell
+        // most names apart (same_records settles the rest).
+        if (r[k].text_len != 0) h = mix(h, uint64_t{static_cast<unsigned char>(r[k].text[0])} << 8 |
+                                                static_cast<unsigned char>(r[k].text[r[k].text_len - 1]));
+    }
+    return h;
+}
+
+// Rewrites `records` with the repeated blocks shared (see kRunLen).
+void share_runs(Vec<SfToken>& records) {
+    const size_t count = records.size();
+    // The aligned blocks, by their first record's index.
+    Vec<size_t> blocks;
+    {
+        constexpr size_t npos = static_cast<size_t>(-1);
+        Vec<size_t> ends{count};  // end index of each open group, outermost first
+        size_t seq = npos;        // start of the current sequence of single-token siblings
+        for (size_t i = 0; i <= count; ++i) {
+            const bool group_ends = ends.back() == i;
+            if (seq != npos && (i == count || group_ends || !is_single(records[i]))) {
+                if (i - seq >= kMinRunList)
+                    for (size_t b = seq; b + kRunLen <= i; b += kRunLen) blocks.push_back(b);
+                seq = npos;
+            }
+            if (i == count) break;
+            while (ends.size() > 1 && ends.back() == i) ends.pop_back();
+            const SfToken& r = records[i];
+            if (r.kind == SF_GROUP)
+                ends.push_back(syntax::min_of(i + 1 + size_t{r.len}, ends.back()));
+            else if (is_single(r) && seq == npos)
+                seq = i;
+        }
+    }
+    if (blocks.size() < 2) return;
+    // Equal blocks, found through an open-addressing table (at most half
+    // full): each block's entry, and how often each entry's block occurs.
+    struct Entry {
+        uint64_t hash;
+        size_t first;  // its first block's record index; npos when free
+        uint32_t count;
+        uint32_t run;  // its number among the kept runs, once kept
+    };
+    constexpr size_t npos = static_cast<size_t>(-1);
+    size_t size = 16;
+    while (size < 2 * blocks.size()) size *= 2;
+    Vec<Entry> table(size);
+    for (Entry& e : table) e = Entry{0, npos, 0, 0};
+    Scratch<uint32_t> entry_of(blocks.size());
+    bool shared = false;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const SfToken* block = records.data() + blocks[b];
+        const uint64_t hash = block_hash(block, kRunLen);
+        for (size_t i = (hash >> 32) & (size - 1);; i = (i + 1) & (size - 1)) {
+            Entry& e = table[i];
+            if (e.first == npos) {
+                e = Entry{hash, blocks[b], 1, 0};
+            } else if (e.hash != hash || !same_records(records.data() + e.first, block, kRunLen)) {
+                continue;
+            } else {
+                shared = true;
+                ++e.count;
+            }
+            entry_of[b] = static_cast<uint32_t>(i);
+            break;
+        }
+    }
+    if (!shared) return;
+    // Copied over with the shared blocks replaced; group lengths follow.
+    Vec<SfToken> out;
+    out.reserve(count);
+    struct Open {
+        size_t header, end;  // its record in `out`; its end in `records`
+    };
+    Vec<Open> open;
+    uint32_t runs = 0;
+    size_t next_block = 0;
+    for (size_t i = 0;;) {
+        while (!open.empty() && open.back().end <= i) {
+            out[open.back().header].len = static_cast<uint32_t>(out.size() - open.back().header - 1);
+            open.pop_back();
+        }
+        if (i == count) break;
+        if (next_block < blocks.size() && blocks[next_block] == i) {
+            Entry& e = table[entry_of[next_block++]];
+            if (e.count > 1) {
+                if (e.first == i) {
+                    e.run = runs++;
+                    out.push_back(SfToken{SF_RUN, 0, 0, static_cast<uint32_t>(kRunLen), nullptr, 0});
+                } else {
+                    out.push_back(SfToken{SF_REPEAT, 1, 0, e.run, nullptr, 0});
+                    i += kRunLen;
+                    continue;
+                }
+            }
+        }
+        const SfToken& r = records[i];
+        if (r.kind == SF_GROUP) open.push_back({out.size(), i + 1 + size_t{r.len}});
+        out.push_back(r);
+        ++i;
+    }
+    records = std::move(out);
+}
+
 // The first group sent with each tree hash, in an open-addressing table
 // sized for the stream's groups (at most half full).
 class SentGroups {
@@ -455,6 +586,10 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
     // its pointer is set once that text stops growing.
     Vec<std::pair<size_t, size_t>> text_records;
     bool repeats = false;
+    // Single-token records in a row in one group, and whether they ever
+    // make a list long enough to share runs of (see share_runs).
+    size_t singles = 0;
+    bool long_list = false;
     struct Frame {
         size_t next, end, header;  // header: the group's record, or npos at the top
     };
@@ -465,6 +600,7 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
         if (f.next >= f.end) {
             if (f.header != npos) records[f.header].len = static_cast<uint32_t>(records.size() - f.header - 1);
             stack.pop_back();
+            singles = 0;
             continue;
         }
         // The run of call-site trees from here; the joint punctuation marks
@@ -494,6 +630,7 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
             syntax::append_text(owned->text, run, run_stop);
             text_records.emplace_back(records.size(), offset);
             records.push_back(SfToken{SF_TEXT, 0, 0, 0, nullptr, owned->text.size() - offset});
+            singles = 0;
             f.next = run_end;
             continue;
         }
@@ -505,6 +642,7 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
                 records[e.record].flag |= kKeptGroup;
                 records.push_back(SfToken{SF_REPEAT, 0, 0, static_cast<uint32_t>(e.record), nullptr, 0});
                 repeats = true;
+                singles = 0;
                 f.next = tree_end(f.next);
                 continue;
             }
@@ -519,15 +657,18 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
             if (const Token* invalid = check.first_invalid(&t, &t + 1)) return invalid;
         records.push_back(r);
         if (t.is_group()) {
+            singles = 0;
             size_t inner = f.next + 1, end = tree_end(f.next);
             f.next = end;
             stack.push_back({inner, end, records.size() - 1});  // `f` is not used past here
         } else {
+            long_list |= ++singles >= kMinRunList;
             ++f.next;
         }
     }
     for (auto [record, offset] : text_records) records[record].text = owned->text.data() + offset;
     if (repeats) number_kept_groups(records);
+    if (long_list) share_runs(records);
     out = SfOutput{records.data(), records.size(), owned};
     return nullptr;
 }

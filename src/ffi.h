@@ -15,13 +15,17 @@
 extern "C" {
 #endif
 
-enum SfKind { SF_IDENT = 0, SF_PUNCT = 1, SF_LITERAL = 2, SF_GROUP = 3, SF_TEXT = 4, SF_REPEAT = 5 };
+enum SfKind { SF_IDENT = 0, SF_PUNCT = 1, SF_LITERAL = 2, SF_GROUP = 3, SF_TEXT = 4, SF_REPEAT = 5, SF_RUN = 6 };
 /* SF_TEXT (output only): several whole token trees, all at the call site,
  * as Rust source text for the host to parse in one go; cheaper for rustc
  * than building each token, and the call site is the span parsing gives.
- * SF_REPEAT (output only): the same tree as an earlier group, which has
- * flag bit 4 set ("kept"); `len` counts which kept group, from 0, in record
- * order. No text, span 0. */
+ * SF_REPEAT (output only): with flag 0, the same tree as an earlier group,
+ * which has flag bit 4 set ("kept"); `len` counts which kept group, from 0,
+ * in record order. With flag 1, the same tokens as an earlier SF_RUN; `len`
+ * counts which run, from 0, in record order. No text, span 0.
+ * SF_RUN (output only): the `len` records after it, all SF_IDENT, SF_PUNCT
+ * or SF_LITERAL and inside its group, kept for an SF_REPEAT; they stand
+ * where they are as well. No text, span 0. */
 /* For SF_GROUP: bits 0-1: 0 parenthesis, 1 brace, 2 bracket, 3 none; in
  * the output, bit 2: kept for an SF_REPEAT.
  * For SF_PUNCT: 0 alone, 1 joint.

@@ -97,6 +97,7 @@ const LITERAL: u8 = 2;
 const GROUP: u8 = 3;
 const TEXT: u8 = 4;
 const REPEAT: u8 = 5;
+const RUN: u8 = 6;
 const DELIMITERS: [Delimiter; 4] = [
     Delimiter::Parenthesis,
     Delimiter::Brace,
@@ -358,6 +359,11 @@ impl Input {
         };
         // The groups an SF_REPEAT may name, each a placeholder until built.
         let mut shared: Vec<TokenTree> = Vec::with_capacity(8);
+        // The runs an SF_REPEAT may name; the open one's first tree in
+        // `out.trees`, and its end (usize::MAX: none open).
+        let mut runs: Vec<TokenStream> = Vec::new();
+        let mut run_start: usize = 0;
+        let mut run_end: usize = usize::MAX;
         // The innermost open group, the top level if none; the others, outer
         // ones first.
         let count = records.len();
@@ -373,6 +379,12 @@ impl Input {
         let mut i: usize = 0;
         // What is wrong with record `i`, if anything is.
         let fault = 'records: loop {
+            if run_end == i {
+                let stream = stream_of(&mut out.trees, run_start);
+                runs.push(stream.clone());
+                out.pieces.push(stream);
+                run_end = usize::MAX;
+            }
             while current.end == i {
                 let Some(around) = outer.pop() else { break };
                 let open = current;
@@ -391,6 +403,9 @@ impl Input {
                 return Ok(out.take(0, 0));
             }
             let r = &records[i];
+            if run_end != usize::MAX && r.kind > LITERAL {
+                break 'records "run holds more than tokens";
+            }
             let id = r.span as usize;
             if id > spans.len() {
                 let mut message = token_error(i, "span id ");
@@ -479,6 +494,24 @@ impl Input {
                     }
                 }
                 (REPEAT, 0) => break 'records "repeat of no finished group",
+                (RUN, 0) => {
+                    let end = i + 1 + r.len as usize;
+                    if r.len == 0 || end > current.end {
+                        break 'records "run length past its enclosing group";
+                    }
+                    out.flush(current.trees);
+                    run_start = out.trees.len();
+                    run_end = end;
+                    i += 1;
+                    continue;
+                }
+                (REPEAT, 1) if (r.len as usize) < runs.len() => {
+                    out.flush(current.trees);
+                    out.pieces.push((*runs)[r.len as usize].clone());
+                    i += 1;
+                    continue;
+                }
+                (REPEAT, 1) => break 'records "repeat of no finished run",
                 (kind, flag) => {
                     let mut message = token_error(i, "kind ");
                     push_decimal(&mut message, kind as usize);

@@ -28,6 +28,62 @@ fn half_built_builder_clones() {
     assert_eq!(two, Plain { a: 7, b: "two".into(), c: true });
 }
 
+/// Wide enough that each setter's list of the other fields crosses to rustc
+/// in shared runs: every field must still land in its own place.
+#[derive(Stepforge, Debug, PartialEq, Default)]
+struct Wide {
+    f00: u8,
+    f01: u16,
+    f02: u32,
+    f03: String,
+    f04: Vec<u8>,
+    f05: bool,
+    f06: char,
+    f07: i64,
+    f08: u8,
+    #[builder(default)]
+    f09: u16,
+    f10: u32,
+    f11: String,
+    f12: Vec<u8>,
+    f13: bool,
+    f14: char,
+    f15: i64,
+    #[builder(default)]
+    f16: u8,
+    f17: u16,
+    f18: u32,
+    f19: String,
+    f20: Option<u8>,
+    f21: bool,
+    f22: u8,
+    f23: u16,
+    f24: u32,
+    #[builder(default)]
+    f25: String,
+    f26: Vec<u8>,
+    f27: bool,
+    f28: char,
+    f29: i64,
+}
+
+#[test]
+fn wide_struct_in_scrambled_order() {
+    let built = Wide::builder()
+        .f21(true).f00(1).f19("19".into()).f02(3).f17(18).f04(vec![5]).f15(-16).f06('g').f13(true)
+        .f08(9).f11("12".into()).f10(11).f12(vec![13]).f01(2).f14('o').f03("4".into()).f18(19)
+        .f05(true).f07(-8).f20(Some(21)).f29(-30).f22(23).f28('c').f24(25).f27(true).f23(24)
+        .f26(vec![27])
+        .build();
+    let want = Wide {
+        f00: 1, f01: 2, f02: 3, f03: "4".into(), f04: vec![5], f05: true, f06: 'g', f07: -8, f08: 9,
+        f09: 0, f10: 11, f11: "12".into(), f12: vec![13], f13: true, f14: 'o', f15: -16, f16: 0,
+        f17: 18, f18: 19, f19: "19".into(), f20: Some(21), f21: true, f22: 23, f23: 24, f24: 25,
+        f25: String::new(), f26: vec![27], f27: true, f28: 'c', f29: -30,
+    };
+    assert_eq!(built, want);
+}
+
 #[derive(Stepforge, Debug, PartialEq)]
 struct Empty {}
 

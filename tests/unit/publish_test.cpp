@@ -8,6 +8,7 @@
 
 #include "src/publish.h"
 #include "syntax/lexer.h"
+#include "tests/support/decode_records.h"
 
 namespace {
 
@@ -151,6 +152,59 @@ TEST(Publish, OnlyAnEqualGroupCrossesAsARepeat) {
         SfOutput out = stepforge::publish_output(ts, nullptr, 0);
         EXPECT_EQ(has_repeat(out), c.repeat);
         stepforge_free(out);
+    }
+}
+
+// Lists of user-span names that differ in one place each (a wide struct's
+// setters each list all the other fields) share their equal blocks as
+// runs; the records still decode to every token with its own span. A block
+// whose names differ only in a span is a block of its own.
+TEST(Publish, RepeatedRunsOfNamesCrossOnceAndDecodeToTheStream) {
+    constexpr uint32_t kNames = 24;  // three blocks of names and commas
+    constexpr uint32_t kNone = kNames;
+    // `( a0 , a1 , ... , n )` with `_` in place of name `hole`, and the
+    // list's number last, so that no two lists are equal groups; one name
+    // may carry another span.
+    auto list = [&](syntax::TokenStream& ts, size_t n, uint32_t hole, uint32_t respanned) {
+        size_t g = ts.open_group(syntax::Delimiter::Parenthesis);
+        for (uint32_t k = 0; k < kNames; ++k) {
+            if (k == hole)
+                ts.ident("_");
+            else
+                ts.ident("a" + std::to_string(k), syntax::Span{k == respanned ? kNames + 1 : k + 1});
+            ts.punct(',');
+        }
+        ts.literal(std::to_string(n));
+        ts.close_group(g);
+        ts.punct(';');
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> holes;
+        uint32_t respanned;  // in the last list only
+        int repeats;         // of runs
+    } cases[] = {
+        {"one list", {kNone}, kNone, 0},
+        {"equal names", {kNone, kNone}, kNone, 3},
+        {"one span apart", {kNone, kNone}, 3, 2},
+        {"a hole in each block", {0, 10, 20, kNone}, kNone, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        syntax::TokenStream ts;
+        for (size_t n = 0; n < c.holes.size(); ++n) list(ts, n, c.holes[n], n + 1 == c.holes.size() ? c.respanned : kNone);
+        SfOutput out = stepforge::publish_output(ts, nullptr, 0);
+        int repeats = 0;
+        for (size_t i = 0; i < out.count; ++i) repeats += out.tokens[i].kind == SF_REPEAT && out.tokens[i].flag == 1;
+        EXPECT_EQ(repeats, c.repeats);
+        std::optional<syntax::TokenStream> back = stepforge::testing::decode_records(out);
+        stepforge_free(out);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->size(), ts.size());
+        for (size_t i = 0; i < ts.size(); ++i) {
+            const syntax::Token &a = ts.toks[i], &b = back->toks[i];
+            EXPECT_TRUE(a.kind == b.kind && a.text == b.text && a.span.id == b.span.id && a.len == b.len) << i;
+        }
     }
 }
 

@@ -38,6 +38,38 @@ struct Raw {
     r#type: u8,
 }
 
+// Wide enough that each setter's list of the other fields crosses to rustc
+// in shared runs; the diagnostics are those of a narrow struct.
+#[derive(Stepforge)]
+struct Wide {
+    f00: u8,
+    f01: u8,
+    f02: u8,
+    f03: u8,
+    f04: u8,
+    f05: u8,
+    f06: u8,
+    f07: u8, //~ NOTE @5 method defined here
+    f08: u8,
+    f09: u8,
+    f10: u8,
+    f11: u8,
+    f12: u8,
+    f13: u8,
+    f14: u8,
+    f15: u8,
+    f16: u8,
+    f17: u8,
+    f18: u8,
+    f19: u8,
+    f20: u8,
+    f21: u8,
+    f22: u8,
+    f23: u8,
+    f24: u8,
+    f25: u8,
+}
+
 fn main() {
     // The second call of a setter, whatever its shape.
     let _ = Foo::builder().x(1).x(2).flag().sum(1, 2).build();
@@ -89,6 +121,13 @@ fn main() {
     //~^ WARN @38 use of deprecated method `RawBuilder::<((u8,),)>::r#type`: Repeated field r#type
     //~| ERROR @45 mismatched types
     //~| LABEL @45 expected `RawBuilder_Error_Repeated_field_type`, found integer
+    let _ = Wide::builder().f07(1).f07(2);
+    //~^ ERROR @40 mismatched types
+    //~| LABEL @40 expected `WideBuilder_Error_Repeated_field_f07`, found integer
+    //~| WARN @36 use of deprecated method `WideBuilder::<...
+    let _ = Wide::builder().f00(0).f25(25).build();
+    //~^ ERROR @44 this method takes 1 argument but 0 arguments were supplied
+    //~| LABEL @49 argument #1 of type `WideBuilder_Error_Missing_required_field_f01` is missing
     let _ = Raw::builder().build();
     //~^ ERROR @28 this method takes 1 argument but 0 arguments were supplied
     //~| LABEL @33 argument #1 of type `RawBuilder_Error_Missing_required_field_type` is missing

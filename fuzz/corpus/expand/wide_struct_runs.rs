@@ -1,0 +1,36 @@
+#[derive(Stepforge, Debug, PartialEq, Default)]
+struct Wide {
+    f00: u8,
+    f01: u16,
+    f02: u32,
+    f03: String,
+    f04: Vec<u8>,
+    f05: bool,
+    f06: char,
+    f07: i64,
+    f08: u8,
+    #[builder(default)]
+    f09: u16,
+    f10: u32,
+    f11: String,
+    f12: Vec<u8>,
+    f13: bool,
+    f14: char,
+    f15: i64,
+    #[builder(default)]
+    f16: u8,
+    f17: u16,
+    f18: u32,
+    f19: String,
+    f20: Option<u8>,
+    f21: bool,
+    f22: u8,
+    f23: u16,
+    f24: u32,
+    #[builder(default)]
+    f25: String,
+    f26: Vec<u8>,
+    f27: bool,
+    f28: char,
+    f29: i64,
+}
