@@ -270,13 +270,15 @@ uint64_t mix(uint64_t h, uint64_t v) {
 // in between collide, which costs a compare (same_tree) and at worst a
 // missed repeat, never a wrong one.
 static_assert(sizeof(Token) == 3 * sizeof(uint64_t), "a token is three words");
-uint64_t token_hash(const Token& t) {
+[[gnu::always_inline]] inline uint64_t token_hash_of(const Token& t) {
     uint64_t w[3];
     std::memcpy(w, static_cast<const void*>(&t), sizeof w);
     if (t.text.size() > syntax::TokenText::kInline) w[0] = t.text.hash();
     uint64_t h = w[0] * 0x9e3779b97f4a7c15ULL ^ w[1] * 0xc2b2ae3d27d4eb4fULL ^ w[2] * 0x165667b19e3779f9ULL;
     return h ^ (h >> 29);
 }
+// Out of line for the survey, whose loop it would make dearer.
+uint64_t token_hash(const Token& t) { return token_hash_of(t); }
 
 // Word by word, as token_hash reads them: equal second and third words mean
 // the same kind, delimiter, spacing, span, length and text size (or heap
@@ -411,59 +413,61 @@ void number_kept_groups(Vec<SfToken>& records) {
 constexpr size_t kRunLen = 16;
 constexpr size_t kMinRunList = 3 * kRunLen;
 
-bool is_single(const SfToken& r) { return r.kind == SF_IDENT || r.kind == SF_PUNCT || r.kind == SF_LITERAL; }
-
-bool same_records(const SfToken* a, const SfToken* b, size_t n) {
-    for (size_t k = 0; k < n; ++k)
-        if (a[k].kind != b[k].kind || a[k].flag != b[k].flag || a[k].span != b[k].span || a[k].text_len != b[k].text_len ||
-            (a[k].text_len != 0 && std::memcmp(a[k].text, b[k].text, a[k].text_len) != 0))
-            return false;
-    return true;
-}
-
-uint64_t block_hash(const SfToken* r, size_t n) {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    for (size_t k = 0; k < n; ++k) {
-        h = mix(h, uint64_t{r[k].kind} | uint64_t{r[k].flag} << 8 | uint64_t{r[k].span} << 16 | uint64_t{r[k].text_len} << 48);
-        // Single tokens' texts are short; their first and last bytes tell
-        // most names apart (same_records settles the rest).
-        if (r[k].text_len != 0) h = mix(h, uint64_t{static_cast<unsigned char>(r[k].text[0])} << 8 |
-                                                static_cast<unsigned char>(r[k].text[r[k].text_len - 1]));
+// The single-token records of one group in a row, cut into the aligned
+// blocks that share_runs may share. Consecutive single records come from
+// consecutive tokens of one group, so a block is also a range of tokens,
+// whose equality is cheap to test.
+class RunBlocks {
+public:
+    struct Block {
+        size_t record, tok;  // its first record's index, and that record's token
+    };
+    // Called for every record published: `tok` is its token's index when it
+    // is a single token, else npos.
+    void note(size_t record, size_t tok) {
+        if (tok == npos) return end_list();
+        if (singles_++ == 0) start_ = Block{record, tok};
     }
+    // The list ends: its group ends, or a record that is not a token comes.
+    void end_list() {
+        if (singles_ >= kMinRunList)
+            for (size_t k = 0; k + kRunLen <= singles_; k += kRunLen) blocks_.push_back({start_.record + k, start_.tok + k});
+        singles_ = 0;
+    }
+    const Vec<Block>& blocks() const { return blocks_; }
+
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+private:
+    Vec<Block> blocks_;
+    Block start_{};
+    size_t singles_ = 0;
+};
+
+uint64_t block_hash(const Token* t) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (size_t k = 0; k < kRunLen; ++k) h = mix(h, token_hash_of(t[k]));
     return h;
 }
 
-// Rewrites `records` with the repeated blocks shared (see kRunLen).
-void share_runs(Vec<SfToken>& records) {
-    const size_t count = records.size();
-    // The aligned blocks, by their first record's index.
-    Vec<size_t> blocks;
-    {
-        constexpr size_t npos = static_cast<size_t>(-1);
-        Vec<size_t> ends{count};  // end index of each open group, outermost first
-        size_t seq = npos;        // start of the current sequence of single-token siblings
-        for (size_t i = 0; i <= count; ++i) {
-            const bool group_ends = ends.back() == i;
-            if (seq != npos && (i == count || group_ends || !is_single(records[i]))) {
-                if (i - seq >= kMinRunList)
-                    for (size_t b = seq; b + kRunLen <= i; b += kRunLen) blocks.push_back(b);
-                seq = npos;
-            }
-            if (i == count) break;
-            while (ends.size() > 1 && ends.back() == i) ends.pop_back();
-            const SfToken& r = records[i];
-            if (r.kind == SF_GROUP)
-                ends.push_back(syntax::min_of(i + 1 + size_t{r.len}, ends.back()));
-            else if (is_single(r) && seq == npos)
-                seq = i;
-        }
-    }
+// Equal bytes mean equal tokens (see token_hash_of); only heap texts, whose
+// copies have addresses of their own, need the token by token test.
+bool same_block(const Token* a, const Token* b) {
+    if (std::memcmp(static_cast<const void*>(a), static_cast<const void*>(b), kRunLen * sizeof(Token)) == 0) return true;
+    for (size_t k = 0; k < kRunLen; ++k)
+        if (!same_token(a[k], b[k])) return false;
+    return true;
+}
+
+// Rewrites `records` with the repeated blocks shared (see kRunLen). Equal
+// tokens publish as equal records, so blocks of equal tokens can share.
+void share_runs(Vec<SfToken>& records, const Vec<Token>& toks, const Vec<RunBlocks::Block>& blocks) {
     if (blocks.size() < 2) return;
     // Equal blocks, found through an open-addressing table (at most half
     // full): each block's entry, and how often each entry's block occurs.
     struct Entry {
         uint64_t hash;
-        size_t first;  // its first block's record index; npos when free
+        size_t first;  // its first block's number; npos when free
         uint32_t count;
         uint32_t run;  // its number among the kept runs, once kept
     };
@@ -475,13 +479,13 @@ void share_runs(Vec<SfToken>& records) {
     Scratch<uint32_t> entry_of(blocks.size());
     bool shared = false;
     for (size_t b = 0; b < blocks.size(); ++b) {
-        const SfToken* block = records.data() + blocks[b];
-        const uint64_t hash = block_hash(block, kRunLen);
+        const Token* block = toks.data() + blocks[b].tok;
+        const uint64_t hash = block_hash(block);
         for (size_t i = (hash >> 32) & (size - 1);; i = (i + 1) & (size - 1)) {
             Entry& e = table[i];
             if (e.first == npos) {
-                e = Entry{hash, blocks[b], 1, 0};
-            } else if (e.hash != hash || !same_records(records.data() + e.first, block, kRunLen)) {
+                e = Entry{hash, b, 1, 0};
+            } else if (e.hash != hash || !same_block(toks.data() + blocks[e.first].tok, block)) {
                 continue;
             } else {
                 shared = true;
@@ -493,6 +497,7 @@ void share_runs(Vec<SfToken>& records) {
     }
     if (!shared) return;
     // Copied over with the shared blocks replaced; group lengths follow.
+    const size_t count = records.size();
     Vec<SfToken> out;
     out.reserve(count);
     struct Open {
@@ -507,18 +512,20 @@ void share_runs(Vec<SfToken>& records) {
             open.pop_back();
         }
         if (i == count) break;
-        if (next_block < blocks.size() && blocks[next_block] == i) {
-            Entry& e = table[entry_of[next_block++]];
+        if (next_block < blocks.size() && blocks[next_block].record == i) {
+            Entry& e = table[entry_of[next_block]];
             if (e.count > 1) {
-                if (e.first == i) {
+                if (e.first == next_block) {
                     e.run = runs++;
                     out.push_back(SfToken{SF_RUN, 0, 0, static_cast<uint32_t>(kRunLen), nullptr, 0});
                 } else {
                     out.push_back(SfToken{SF_REPEAT, 1, 0, e.run, nullptr, 0});
                     i += kRunLen;
+                    ++next_block;
                     continue;
                 }
             }
+            ++next_block;
         }
         const SfToken& r = records[i];
         if (r.kind == SF_GROUP) open.push_back({out.size(), i + 1 + size_t{r.len}});
@@ -586,10 +593,8 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
     // its pointer is set once that text stops growing.
     Vec<std::pair<size_t, size_t>> text_records;
     bool repeats = false;
-    // Single-token records in a row in one group, and whether they ever
-    // make a list long enough to share runs of (see share_runs).
-    size_t singles = 0;
-    bool long_list = false;
+    RunBlocks blocks;  // for share_runs
+    constexpr size_t none = RunBlocks::npos;
     struct Frame {
         size_t next, end, header;  // header: the group's record, or npos at the top
     };
@@ -600,7 +605,7 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
         if (f.next >= f.end) {
             if (f.header != npos) records[f.header].len = static_cast<uint32_t>(records.size() - f.header - 1);
             stack.pop_back();
-            singles = 0;
+            blocks.end_list();
             continue;
         }
         // The run of call-site trees from here; the joint punctuation marks
@@ -629,8 +634,8 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
             size_t offset = owned->text.size();
             syntax::append_text(owned->text, run, run_stop);
             text_records.emplace_back(records.size(), offset);
+            blocks.note(records.size(), none);
             records.push_back(SfToken{SF_TEXT, 0, 0, 0, nullptr, owned->text.size() - offset});
-            singles = 0;
             f.next = run_end;
             continue;
         }
@@ -640,9 +645,9 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
             const SentGroups::Entry& e = sent.find_or_add(known.hash[f.next], f.next, records.size(), first);
             if (!first && same_tree(toks, e.tok, f.next)) {
                 records[e.record].flag |= kKeptGroup;
+                blocks.note(records.size(), none);
                 records.push_back(SfToken{SF_REPEAT, 0, 0, static_cast<uint32_t>(e.record), nullptr, 0});
                 repeats = true;
-                singles = 0;
                 f.next = tree_end(f.next);
                 continue;
             }
@@ -655,20 +660,19 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
         const bool copy = (t.is_ident() || t.is_literal()) && r.flag == 1;
         if (!copy)
             if (const Token* invalid = check.first_invalid(&t, &t + 1)) return invalid;
+        blocks.note(records.size(), t.is_group() ? none : f.next);
         records.push_back(r);
         if (t.is_group()) {
-            singles = 0;
             size_t inner = f.next + 1, end = tree_end(f.next);
             f.next = end;
             stack.push_back({inner, end, records.size() - 1});  // `f` is not used past here
         } else {
-            long_list |= ++singles >= kMinRunList;
             ++f.next;
         }
     }
     for (auto [record, offset] : text_records) records[record].text = owned->text.data() + offset;
     if (repeats) number_kept_groups(records);
-    if (long_list) share_runs(records);
+    share_runs(records, toks, blocks.blocks());
     out = SfOutput{records.data(), records.size(), owned};
     return nullptr;
 }

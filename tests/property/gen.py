@@ -985,10 +985,13 @@ class Gen:
             s.other_attrs.append("#[builder(doc)]")
         if g.random() < 0.1:
             s.other_attrs.append('#[builder(builder_type_doc = "Builds one.", build_method_doc = "Finishes it.")]')
-        nfields = g.randint(1, 8) if g.random() < 0.95 else g.randint(12, 20)
+        # Now and then a wide one: from 24 fields on, the setters' lists of
+        # the other fields cross to rustc in shared runs.
+        nfields = g.randint(1, 8) if g.random() < 0.95 else g.randint(12, 32)
         if g.random() < 0.03:
             nfields = 0
-        names = g.sample(FIELD_NAMES, nfields)
+        pool = FIELD_NAMES if nfields <= len(FIELD_NAMES) else FIELD_NAMES + ["w%d" % i for i in range(nfields)]
+        names = g.sample(pool, nfields)
         if g.random() < 0.05:
             names.append("build")  # accepted while it has no setter
         s.self_const = g.random() < 0.15
