@@ -266,7 +266,8 @@ uint64_t mix(uint64_t h, uint64_t v) {
 // A token's 24 bytes hold all of it: an inline text is its own bytes,
 // zero-padded (see TokenText::hash), so equal tokens have equal bytes. A
 // heap text's first word is its address instead, and the text's own hash
-// (at most sixteen of its bytes) stands in for it. Texts that differ only
+// (at most sixteen of its bytes) stands in for it. Either way, equal bytes
+// are equal tokens. Texts that differ only
 // in between collide, which costs a compare (same_tree) and at worst a
 // missed repeat, never a wrong one.
 static_assert(sizeof(Token) == 3 * sizeof(uint64_t), "a token is three words");
@@ -357,6 +358,9 @@ bool weighs_at_least(const Vec<Token>& toks, size_t begin, size_t end, size_t n)
 bool same_tree(const Vec<Token>& toks, size_t a, size_t b) {
     size_t n = toks[a].tree_end(a) - a;
     if (toks[b].tree_end(b) - b != n || a + n > toks.size() || b + n > toks.size()) return false;
+    // Equal bytes are equal tokens (see token_hash_of): most repeats are
+    // settled in one compare.
+    if (std::memcmp(static_cast<const void*>(&toks[a]), static_cast<const void*>(&toks[b]), n * sizeof(Token)) == 0) return true;
     for (size_t k = 0; k < n; ++k)
         if (!same_token(toks[a + k], toks[b + k])) return false;
     return true;
@@ -450,7 +454,7 @@ uint64_t block_hash(const Token* t) {
     return h;
 }
 
-// Equal bytes mean equal tokens (see token_hash_of); only heap texts, whose
+// Equal bytes are equal tokens (see token_hash_of); only heap texts, whose
 // copies have addresses of their own, need the token by token test.
 bool same_block(const Token* a, const Token* b) {
     if (std::memcmp(static_cast<const void*>(a), static_cast<const void*>(b), kRunLen * sizeof(Token)) == 0) return true;
