@@ -501,9 +501,13 @@ void share_runs(Vec<SfToken>& records, const Vec<Token>& toks, const Vec<RunBloc
     }
     if (!shared) return;
     // Copied over with the shared blocks replaced; group lengths follow.
+    // Each kept block gains an SF_RUN, each repeat stands for kRunLen.
     const size_t count = records.size();
+    size_t kept = count;
+    for (const Entry& e : table)
+        if (e.count > 1) kept = kept + 1 - (e.count - 1) * (kRunLen - 1);
     Vec<SfToken> out;
-    out.reserve(count);
+    out.reserve(kept);
     struct Open {
         size_t header, end;  // its record in `out`; its end in `records`
     };

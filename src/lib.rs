@@ -157,8 +157,9 @@ struct Input {
 }
 
 /// A group being rebuilt. Its trees are the end of `Trees::trees` from
-/// `trees` on, its streams parsed from SF_TEXT records (with the trees
-/// before them made a stream) the end of `Trees::pieces` from `pieces` on.
+/// `trees` on, its streams (parsed from SF_TEXT records, or runs of trees
+/// shared through SF_RUN and SF_REPEAT records, with the trees before them
+/// made a stream) the end of `Trees::pieces` from `pieces` on.
 struct Open {
     end: usize,
     delimiter: Delimiter,
