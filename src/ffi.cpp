@@ -16,6 +16,8 @@
 #include "entry.h"
 #include "lib.h"
 #include "publish.h"
+#include "share_runs.h"
+#include "token_words.h"
 
 namespace {
 
@@ -25,6 +27,12 @@ using syntax::Token;
 using syntax::TokenKind;
 using syntax::TokenStream;
 using syntax::Vec;
+using stepforge::kMinRunList;
+using stepforge::kRunLen;
+using stepforge::mix;
+using stepforge::RunBlock;
+using stepforge::same_token;
+using stepforge::token_hash_of;
 
 // What the host keeps alive for rustc: the output stream and its records,
 // which point into the stream's strings.
@@ -257,41 +265,8 @@ constexpr size_t kMinRepeatLen = 1;
 // SF_GROUP flag bit: an SF_REPEAT record names this group.
 constexpr uint8_t kKeptGroup = 4;
 
-uint64_t mix(uint64_t h, uint64_t v) {
-    h ^= v;
-    h *= 0x100000001b3ULL;
-    return h ^ (h >> 29);
-}
-
-// A token's 24 bytes hold all of it: an inline text is its own bytes,
-// zero-padded (see TokenText::hash), so equal tokens have equal bytes. A
-// heap text's first word is its address instead, and the text's own hash
-// (at most sixteen of its bytes) stands in for it. Either way, equal bytes
-// are equal tokens. Texts that differ only
-// in between collide, which costs a compare (same_tree) and at worst a
-// missed repeat, never a wrong one.
-static_assert(sizeof(Token) == 3 * sizeof(uint64_t), "a token is three words");
-[[gnu::always_inline]] inline uint64_t token_hash_of(const Token& t) {
-    uint64_t w[3];
-    std::memcpy(w, static_cast<const void*>(&t), sizeof w);
-    if (t.text.size() > syntax::TokenText::kInline) w[0] = t.text.hash();
-    uint64_t h = w[0] * 0x9e3779b97f4a7c15ULL ^ w[1] * 0xc2b2ae3d27d4eb4fULL ^ w[2] * 0x165667b19e3779f9ULL;
-    return h ^ (h >> 29);
-}
 // Out of line for the survey, whose loop it would make dearer.
 uint64_t token_hash(const Token& t) { return token_hash_of(t); }
-
-// Word by word, as token_hash reads them: equal second and third words mean
-// the same kind, delimiter, spacing, span, length and text size (or heap
-// form); then the first word holds the inline text or the heap address.
-bool same_token(const Token& a, const Token& b) {
-    uint64_t wa[3], wb[3];
-    std::memcpy(wa, static_cast<const void*>(&a), sizeof wa);
-    std::memcpy(wb, static_cast<const void*>(&b), sizeof wb);
-    if (wa[1] != wb[1] || wa[2] != wb[2]) return false;
-    if (wa[0] == wb[0]) return true;
-    return a.text.size() > syntax::TokenText::kInline && std::memcmp(a.text.data(), b.text.data(), a.text.size()) == 0;
-}
 
 // An array of `n` entries left unset, for a pass that writes each entry it
 // reads first: zeroing the survey's arrays cost as much as a third of the
@@ -403,34 +378,15 @@ void number_kept_groups(Vec<SfToken>& records) {
     }
 }
 
-// Runs of single tokens that repeat: a wide struct's setters each list
-// every other field by name, one token with the user's span after another,
-// so that each list differs from the others in one place. Cut from the
-// start of each sequence of single-token siblings into aligned blocks of
-// kRunLen records, such lists share most of their blocks. A block met
-// again crosses as one SF_REPEAT of the first, which is kept (an SF_RUN
-// before it): the host clones the stream it built for it, instead of
-// building every token again. Each shared block splits its group's stream
-// into more pieces, which the host joins in a call of its own: that pays
-// only in lists of kMinRunList records or more (24 fields). Blocks of 8 or
-// 24 records save about as much as 16.
-constexpr size_t kRunLen = 16;
-constexpr size_t kMinRunList = 3 * kRunLen;
-
 // The single-token records of one group in a row, cut into the aligned
-// blocks that share_runs may share. Consecutive single records come from
-// consecutive tokens of one group, so a block is also a range of tokens,
-// whose equality is cheap to test.
+// blocks that share_runs may share.
 class RunBlocks {
 public:
-    struct Block {
-        size_t record, tok;  // its first record's index, and that record's token
-    };
     // Called for every record published: `tok` is its token's index when it
     // is a single token, else npos.
     void note(size_t record, size_t tok) {
         if (tok == npos) return end_list();
-        if (singles_++ == 0) start_ = Block{record, tok};
+        if (singles_++ == 0) start_ = RunBlock{record, tok};
     }
     // The list ends: its group ends, or a record that is not a token comes.
     void end_list() {
@@ -438,110 +394,15 @@ public:
             for (size_t k = 0; k + kRunLen <= singles_; k += kRunLen) blocks_.push_back({start_.record + k, start_.tok + k});
         singles_ = 0;
     }
-    const Vec<Block>& blocks() const { return blocks_; }
+    const Vec<RunBlock>& blocks() const { return blocks_; }
 
     static constexpr size_t npos = static_cast<size_t>(-1);
 
 private:
-    Vec<Block> blocks_;
-    Block start_{};
+    Vec<RunBlock> blocks_;
+    RunBlock start_{};
     size_t singles_ = 0;
 };
-
-uint64_t block_hash(const Token* t) {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    for (size_t k = 0; k < kRunLen; ++k) h = mix(h, token_hash_of(t[k]));
-    return h;
-}
-
-// Equal bytes are equal tokens (see token_hash_of); only heap texts, whose
-// copies have addresses of their own, need the token by token test.
-bool same_block(const Token* a, const Token* b) {
-    if (std::memcmp(static_cast<const void*>(a), static_cast<const void*>(b), kRunLen * sizeof(Token)) == 0) return true;
-    for (size_t k = 0; k < kRunLen; ++k)
-        if (!same_token(a[k], b[k])) return false;
-    return true;
-}
-
-// Rewrites `records` with the repeated blocks shared (see kRunLen). Equal
-// tokens publish as equal records, so blocks of equal tokens can share.
-void share_runs(Vec<SfToken>& records, const Vec<Token>& toks, const Vec<RunBlocks::Block>& blocks) {
-    if (blocks.size() < 2) return;
-    // Equal blocks, found through an open-addressing table (at most half
-    // full): each block's entry, and how often each entry's block occurs.
-    struct Entry {
-        uint64_t hash;
-        size_t first;  // its first block's number; npos when free
-        uint32_t count;
-        uint32_t run;  // its number among the kept runs, once kept
-    };
-    constexpr size_t npos = static_cast<size_t>(-1);
-    size_t size = 16;
-    while (size < 2 * blocks.size()) size *= 2;
-    Vec<Entry> table(size);
-    for (Entry& e : table) e = Entry{0, npos, 0, 0};
-    Scratch<uint32_t> entry_of(blocks.size());
-    bool shared = false;
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        const Token* block = toks.data() + blocks[b].tok;
-        const uint64_t hash = block_hash(block);
-        for (size_t i = (hash >> 32) & (size - 1);; i = (i + 1) & (size - 1)) {
-            Entry& e = table[i];
-            if (e.first == npos) {
-                e = Entry{hash, b, 1, 0};
-            } else if (e.hash != hash || !same_block(toks.data() + blocks[e.first].tok, block)) {
-                continue;
-            } else {
-                shared = true;
-                ++e.count;
-            }
-            entry_of[b] = static_cast<uint32_t>(i);
-            break;
-        }
-    }
-    if (!shared) return;
-    // Copied over with the shared blocks replaced; group lengths follow.
-    // Each kept block gains an SF_RUN, each repeat stands for kRunLen.
-    const size_t count = records.size();
-    size_t kept = count;
-    for (const Entry& e : table)
-        if (e.count > 1) kept = kept + 1 - (e.count - 1) * (kRunLen - 1);
-    Vec<SfToken> out;
-    out.reserve(kept);
-    struct Open {
-        size_t header, end;  // its record in `out`; its end in `records`
-    };
-    Vec<Open> open;
-    uint32_t runs = 0;
-    size_t next_block = 0;
-    for (size_t i = 0;;) {
-        while (!open.empty() && open.back().end <= i) {
-            out[open.back().header].len = static_cast<uint32_t>(out.size() - open.back().header - 1);
-            open.pop_back();
-        }
-        if (i == count) break;
-        if (next_block < blocks.size() && blocks[next_block].record == i) {
-            Entry& e = table[entry_of[next_block]];
-            if (e.count > 1) {
-                if (e.first == next_block) {
-                    e.run = runs++;
-                    out.push_back(SfToken{SF_RUN, 0, 0, static_cast<uint32_t>(kRunLen), nullptr, 0});
-                } else {
-                    out.push_back(SfToken{SF_REPEAT, 1, 0, e.run, nullptr, 0});
-                    i += kRunLen;
-                    ++next_block;
-                    continue;
-                }
-            }
-            ++next_block;
-        }
-        const SfToken& r = records[i];
-        if (r.kind == SF_GROUP) open.push_back({out.size(), i + 1 + size_t{r.len}});
-        out.push_back(r);
-        ++i;
-    }
-    records = std::move(out);
-}
 
 // The first group sent with each tree hash, in an open-addressing table
 // sized for the stream's groups (at most half full).
@@ -680,7 +541,7 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
     }
     for (auto [record, offset] : text_records) records[record].text = owned->text.data() + offset;
     if (repeats) number_kept_groups(records);
-    share_runs(records, toks, blocks.blocks());
+    stepforge::share_runs(records, toks, blocks.blocks());
     out = SfOutput{records.data(), records.size(), owned};
     return nullptr;
 }
