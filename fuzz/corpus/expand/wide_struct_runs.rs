@@ -1,36 +1,40 @@
-#[derive(Stepforge, Debug, PartialEq, Default)]
-struct Wide {
-    f00: u8,
-    f01: u16,
-    f02: u32,
-    f03: String,
-    f04: Vec<u8>,
-    f05: bool,
-    f06: char,
-    f07: i64,
-    f08: u8,
+#[derive(Stepforge)]
+struct Seed<'a, T: Clone> {
+    name_0: u8,
+    name_1: String,
     #[builder(default)]
-    f09: u16,
-    f10: u32,
-    f11: String,
-    f12: Vec<u8>,
-    f13: bool,
-    f14: char,
-    f15: i64,
+    name_2: Vec<T>,
+    #[builder(setter(into))]
+    name_3: Option<&'a str>,
+    name_4: bool,
+    name_5: [u8; 4],
+    name_6: (u16, u32),
     #[builder(default)]
-    f16: u8,
-    f17: u16,
-    f18: u32,
-    f19: String,
-    f20: Option<u8>,
-    f21: bool,
-    f22: u8,
-    f23: u16,
-    f24: u32,
+    name_7: T,
+    name_8: u8,
+    name_9: String,
+    #[builder(setter(into))]
+    name_10: Vec<T>,
+    name_11: Option<&'a str>,
     #[builder(default)]
-    f25: String,
-    f26: Vec<u8>,
-    f27: bool,
-    f28: char,
-    f29: i64,
+    name_12: bool,
+    name_13: [u8; 4],
+    name_14: (u16, u32),
+    name_15: T,
+    name_16: u8,
+    #[builder(default)]
+    name_17: String,
+    name_18: Vec<T>,
+    name_19: Option<&'a str>,
+    name_20: bool,
+    name_21: [u8; 4],
+    #[builder(default)]
+    name_22: (u16, u32),
+    name_23: T,
+    #[builder(setter(into))]
+    name_24: u8,
+    name_25: String,
+    name_26: Vec<T>,
+    #[builder(default)]
+    name_27: Option<&'a str>,
 }
