@@ -219,7 +219,7 @@ fn contains(list: &[String], item: &str) -> bool {
 /// special members, costs half of what expr.cpp does at a seventh of its
 /// size. A source that is not listed is estimated from its size (see
 /// `cost`); a stale entry only makes the split less even.
-const COSTS: [(&str, usize, usize); 30] = [
+const COSTS: [(&str, usize, usize); 31] = [
     ("syntax/ast.cpp", 12, 9),
     ("syntax/error.cpp", 2, 1),
     ("syntax/expr.cpp", 26, 17),
@@ -248,6 +248,7 @@ const COSTS: [(&str, usize, usize); 30] = [
     ("src/gen_setter.cpp", 3, 2),
     ("src/lib.cpp", 2, 1),
     ("src/setter_options.cpp", 2, 1),
+    ("src/share_runs.cpp", 1, 1),
     ("src/struct_info.cpp", 8, 4),
     ("src/util.cpp", 4, 3),
 ];
@@ -257,8 +258,8 @@ const UNIT_COST: usize = 6;
 /// parser's sources share.
 const SYNTAX_UNIT_COST: usize = 7;
 /// Paid once per unity file holding a source of the derive (`src`, but for
-/// the C ABI's ffi.cpp, which uses the parser's templates): the templates
-/// the derive's sources share.
+/// the C ABI's ffi.cpp and share_runs.cpp, which use the parser's
+/// templates): the templates the derive's sources share.
 const DERIVE_UNIT_COST: usize = 5;
 /// The throwing sources' unity file, which runs before the last one on the
 /// same job.
@@ -373,7 +374,7 @@ fn unity_files(
         if has_prefix(rel, "syntax/") {
             k |= IN_SYNTAX;
         }
-        if has_prefix(rel, "src/") && rel.as_str() != "src/ffi.cpp" {
+        if has_prefix(rel, "src/") && rel.as_str() != "src/ffi.cpp" && rel.as_str() != "src/share_runs.cpp" {
             k |= IN_DERIVE;
         }
         if contains(&hot_sources, rel) {

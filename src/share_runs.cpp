@@ -1,5 +1,6 @@
-// Run sharing for the published records (see share_runs.h). Not on the hot
-// path of small outputs: only lists of 24 fields or more get here.
+// Run sharing for the published records (see share_runs.h). Only outputs
+// with lists of 24 fields or more get here, but there its hashing and
+// comparing weigh: it is compiled with the hot sources.
 #include "share_runs.h"
 
 #include <cstdint>
