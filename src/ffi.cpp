@@ -529,7 +529,7 @@ const Token* publish(Owned* owned, InputView in, SfOutput& out) {
         const bool copy = (t.is_ident() || t.is_literal()) && r.flag == 1;
         if (!copy)
             if (const Token* invalid = check.first_invalid(&t, &t + 1)) return invalid;
-        blocks.note(records.size(), t.is_group() ? none : f.next);
+        blocks.note(records.size(), t.is_group() || t.is_text() ? none : f.next);
         records.push_back(r);
         if (t.is_group()) {
             size_t inner = f.next + 1, end = tree_end(f.next);
