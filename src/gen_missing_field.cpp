@@ -36,9 +36,7 @@ Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out)
 
     // This field unset, every required field before it set, the rest free:
     // the slots after this one are parameters all, a run of slot_params.
-    size_t tail = 0;
-    while (tail < slots.size() && slots[tail].ordinal != field.ordinal) ++tail;
-    tail = syntax::min_of(tail + 1, slots.size());
+    const size_t tail = syntax::min_of(slot_of(field) + 1, slots.size());
     TokenStream tuple;
     tuple.toks.reserve(4 * tail + 4);
     size_t group = tuple.open_group(Delimiter::Parenthesis);

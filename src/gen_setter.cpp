@@ -64,8 +64,7 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
     // The type-state tuples before and after the call: this field's slot
     // goes from `()` to `(T,)`, every other slot stays a parameter. The
     // fields move out by name, this one's dropped as `_`.
-    size_t k = 0;
-    while (k < slots.size() && slots[k].ordinal != field.ordinal) ++k;
+    const size_t k = slot_of(field);
     TokenStream unset, ignored;
     unset.group(Delimiter::Parenthesis, {});
     ignored.ident("_");

@@ -111,6 +111,12 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& f
     return info;
 }
 
+size_t StructInfo::slot_of(const FieldInfo& field) const {
+    size_t k = 0;
+    while (k < slots.size() && slots[k].ordinal != field.ordinal) ++k;
+    return k;
+}
+
 void StructInfo::print_slot_params() {
     for (const Slot& slot : slots)
         if (slot.param.size() != 1 || !slot.param.toks[0].is_ident() || !syntax::is_valid_ident(slot.param.toks[0].text))

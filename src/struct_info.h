@@ -93,6 +93,8 @@ struct StructInfo {
         syntax::TokenStream set;    // `(T,)`, `Self` resolved
     };
     syntax::Vec<Slot> slots;
+    // The index of `field`'s slot, or slots.size() when it has none.
+    size_t slot_of(const FieldInfo& field) const;
     // Every slot's name, and every slot's parameter, each followed by a
     // comma, with the index where each slot's tokens start (one more entry
     // for the end): a setter copies these lists around the slot it changes.
