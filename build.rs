@@ -1,4 +1,4 @@
-//! Compiles the C++ core (`syntax/*.cpp`, `src/*.cpp`) into a static library
+//! Compiles the C++ core (`core/*/*.cpp`) into a static library
 //! for the proc macro, with the system C++ compiler and `ar`, one compiler
 //! per job cargo grants (NUM_JOBS, and on Linux a token of cargo's
 //! jobserver for each compiler past the first). The core is optimised in every profile:
@@ -33,10 +33,11 @@ fn main() {
     // Whole directories, so that a new source file is picked up too;
     // objects that are up to date are not rebuilt (see `fresh`).
     let mut sources: Vec<String> = Vec::new();
-    cargo("rerun-if-changed", "syntax");
-    list_sources(&root, "syntax", &mut sources);
-    cargo("rerun-if-changed", "src");
-    list_sources(&root, "src", &mut sources);
+    cargo("rerun-if-changed", "core");
+    let core = cat(&[&root, "/core"]);
+    for dir in ["base", "syntax", "derive", "abi"] {
+        list_sources(&core, dir, &mut sources);
+    }
     cargo("rerun-if-changed", "build.rs");
     cargo("rerun-if-env-changed", "STEPFORGE_SANITIZE");
 
@@ -47,7 +48,7 @@ fn main() {
     // -pipe: the assembler reads the compiler's output as it comes, instead
     // of a temporary file after it (g++ and clang alike).
     let mut flags = words("-std=c++17 -fPIC -DNDEBUG -pipe -iquote");
-    flags.push(root.clone());
+    flags.push(core.clone());
     if sanitize {
         push_words(&mut flags, SANITIZE_FLAGS);
     }
@@ -77,7 +78,7 @@ fn main() {
     };
     let mut units: Vec<String> = Vec::new();
     let mut levels: Vec<usize> = Vec::new();
-    unity_files(&sources, jobs, &root, &out, &mut units, &mut levels);
+    unity_files(&sources, jobs, &core, &out, &mut units, &mut levels);
     let objects = compile_all(&cxx, &flags, &user_flags, &units, &levels, jobs);
     archive(&cat(&[&out, "/libstepforge_core.a"]), &objects);
 
@@ -234,23 +235,23 @@ const COSTS: [(&str, usize, usize); 31] = [
     ("syntax/print_expr.cpp", 3, 1),
     ("syntax/quote.cpp", 4, 2),
     ("syntax/rule_util.cpp", 1, 1),
-    ("syntax/str.cpp", 3, 2),
+    ("base/str.cpp", 3, 2),
     ("syntax/token.cpp", 4, 2),
     ("syntax/type.cpp", 9, 6),
     ("syntax/unicode.cpp", 3, 2),
-    ("src/ffi.cpp", 9, 7),
-    ("src/field_info.cpp", 3, 1),
-    ("src/field_options.cpp", 4, 2),
-    ("src/gen_build.cpp", 6, 4),
-    ("src/gen_builder.cpp", 6, 3),
-    ("src/gen_helper_trait.cpp", 1, 1),
-    ("src/gen_missing_field.cpp", 1, 1),
-    ("src/gen_setter.cpp", 3, 2),
-    ("src/lib.cpp", 2, 1),
-    ("src/setter_options.cpp", 2, 1),
-    ("src/share_runs.cpp", 1, 1),
-    ("src/struct_info.cpp", 8, 4),
-    ("src/util.cpp", 4, 3),
+    ("abi/ffi.cpp", 9, 7),
+    ("derive/field_info.cpp", 3, 1),
+    ("derive/field_options.cpp", 4, 2),
+    ("derive/gen_build.cpp", 6, 4),
+    ("derive/gen_builder.cpp", 6, 3),
+    ("derive/gen_helper_trait.cpp", 1, 1),
+    ("derive/gen_missing_field.cpp", 1, 1),
+    ("derive/gen_setter.cpp", 3, 2),
+    ("derive/expand.cpp", 2, 1),
+    ("derive/setter_options.cpp", 2, 1),
+    ("abi/share_runs.cpp", 1, 1),
+    ("derive/struct_info.cpp", 8, 4),
+    ("derive/util.cpp", 4, 3),
 ];
 /// Paid once per unity file: the standard and project headers.
 const UNIT_COST: usize = 6;
@@ -371,10 +372,10 @@ fn unity_files(
         at_o1.push(cost(rel, &path, true));
         at_og.push(cost(rel, &path, false));
         let mut k = 0usize;
-        if has_prefix(rel, "syntax/") {
+        if (has_prefix(rel, "syntax/") || has_prefix(rel, "base/")) {
             k |= IN_SYNTAX;
         }
-        if has_prefix(rel, "src/") && rel.as_str() != "src/ffi.cpp" && rel.as_str() != "src/share_runs.cpp" {
+        if has_prefix(rel, "derive/") {
             k |= IN_DERIVE;
         }
         if contains(&hot_sources, rel) {

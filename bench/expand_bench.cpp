@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "src/ffi.h"
-#include "src/lib.h"
+#include "abi/ffi.h"
+#include "derive/expand.h"
 #include "syntax/lexer.h"
 #include "workload.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "src/ffi.h"
+#include "abi/ffi.h"
 #include "syntax/lexer.h"
 #include "workload.h"
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Transport cost: how long src/lib.rs takes to build the output token stream
+# Transport cost: how long host/records.rs takes to build the output token stream
 # from the core's flat records, per output token, against rustc parsing the
 # same output from its text (which would give every token the call-site
 # span), and against that parse followed by putting the spans back (on
 # every token, or only where a token's span is not the call site). The
 # timing runs inside one proc-macro invocation of bench/transport (which
-# includes src/lib.rs and links the core unchanged) on structs of 10, 50
+# includes host/records.rs and links the core unchanged) on structs of 10, 50
 # and 200 fields (bench/gen_workloads.py's field mix), and prints a table.
 # The proc macro is built as cargo builds proc macros by default (opt-level
 # 0, as users get the host), then again at opt-level 3 for comparison.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "src/ffi.h"
+#include "abi/ffi.h"
 #include "syntax/token.h"
 
 namespace stepforge::bench {

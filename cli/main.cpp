@@ -16,7 +16,7 @@
 #include "cli/format.h"
 #include "cli/locate.h"
 #include "cli/rustfmt.h"
-#include "src/lib.h"
+#include "derive/expand.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "src/ffi.h"
-#include "src/lib.h"
+#include "abi/ffi.h"
+#include "derive/expand.h"
 #include "syntax/lexer.h"
 #include "tests/support/decode_records.h"
 

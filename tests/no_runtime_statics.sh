@@ -1,5 +1,5 @@
 #!/bin/sh
-# The core is compiled without exceptions (see syntax/raise.h), so a
+# The core is compiled without exceptions (see core/base/raise.h), so a
 # function-local static built at run time would keep its guard taken if
 # its initialiser ran out of memory, and every later expansion would fail
 # or hang on it. Nor may anything be built when rustc loads the macro. In

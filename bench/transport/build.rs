@@ -1,7 +1,6 @@
-//! Builds what the benchmark macro needs from the repository, unchanged:
-//! the C++ core (the same sources and flags as the crate's own build.rs)
-//! and the host's conversion code: src/lib.rs less the lines that only a
-//! crate root may hold, written to OUT_DIR/host.rs for `include!`.
+//! Builds the C++ core for the benchmark macro from the repository,
+//! unchanged (the same sources and flags as the crate's own build script);
+//! the host's conversion code is `include!`d from host/records.rs.
 
 use std::env;
 use std::fs;
@@ -13,14 +12,11 @@ fn main() {
     let manifest = PathBuf::from(env::var("CARGO_MANIFEST_DIR").unwrap());
     let repo = manifest.join("../..").canonicalize().unwrap();
     let out = PathBuf::from(env::var("OUT_DIR").unwrap());
-    println!("cargo:rerun-if-changed={}", repo.join("src").display());
-    println!("cargo:rerun-if-changed={}", repo.join("syntax").display());
+    println!("cargo:rerun-if-changed={}", repo.join("core").display());
 
-    host_rs(&repo.join("src/lib.rs"), &out.join("host.rs"));
-
-    let mut sources: Vec<PathBuf> = ["syntax", "src"]
+    let mut sources: Vec<PathBuf> = ["base", "syntax", "derive", "abi"]
         .iter()
-        .flat_map(|d| fs::read_dir(repo.join(d)).unwrap())
+        .flat_map(|d| fs::read_dir(repo.join("core").join(d)).unwrap())
         .map(|e| e.unwrap().path())
         .filter(|p| p.extension().is_some_and(|e| e == "cpp"))
         .collect();
@@ -58,7 +54,7 @@ fn compile(repo: &Path, src: &Path, out: &Path) -> PathBuf {
     let cxx = env::var("CXX").unwrap_or_else(|_| "c++".into());
     run(Command::new(cxx)
         .args(["-std=c++17", "-O1", "-fPIC", "-DNDEBUG", "-I"])
-        .arg(repo)
+        .arg(repo.join("core"))
         .arg("-c")
         .arg(src)
         .arg("-o")
@@ -69,34 +65,4 @@ fn compile(repo: &Path, src: &Path, out: &Path) -> PathBuf {
 fn run(cmd: &mut Command) {
     let status = cmd.status().unwrap_or_else(|e| panic!("{cmd:?}: {e}"));
     assert!(status.success(), "{cmd:?} failed");
-}
-
-/// src/lib.rs as a module: without its inner attributes, the derive's
-/// registration (a crate-root-only attribute) and its test module.
-fn host_rs(lib: &Path, out: &Path) {
-    let text = fs::read_to_string(lib).unwrap();
-    let lines: Vec<&str> = text.lines().collect();
-    let (mut registrations, mut test_modules) = (0, 0);
-    let mut kept = Vec::new();
-    for (i, line) in lines.iter().enumerate() {
-        if line.starts_with("#![") || line.starts_with("//!") {
-            continue;
-        }
-        if line.starts_with("#[proc_macro_derive(") {
-            registrations += 1;
-            continue;
-        }
-        let next = lines.get(i + 1).copied().unwrap_or("");
-        if *line == "mod tests;" || (*line == "#[cfg(test)]" && next == "mod tests;") {
-            test_modules += (*line == "mod tests;") as usize;
-            continue;
-        }
-        kept.push(*line);
-    }
-    assert!(
-        registrations == 1 && test_modules == 1,
-        "src/lib.rs no longer has one `#[proc_macro_derive(` line and one `mod tests;`: \
-         update bench/transport/build.rs"
-    );
-    fs::write(out, kept.join("\n")).unwrap();
 }

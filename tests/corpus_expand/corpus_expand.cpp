@@ -40,7 +40,7 @@
 #include "cli/diagnostic.h"
 #include "names.h"
 #include "sample.h"
-#include "src/lib.h"
+#include "derive/expand.h"
 #include "syntax/grammar.h"
 #include "syntax/lexer.h"
 #include "tests/corpus/crates.h"

@@ -2,7 +2,7 @@
 
 #include "cli/diagnostic.h"
 #include "cli/format.h"
-#include "src/lib.h"
+#include "derive/expand.h"
 #include "syntax/grammar.h"
 #include "syntax/lexer.h"
 

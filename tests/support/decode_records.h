@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/ffi.h"
+#include "abi/ffi.h"
 #include "syntax/lexer.h"
 
 namespace stepforge::testing {

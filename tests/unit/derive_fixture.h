@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "src/lib.h"
-#include "src/struct_info.h"
+#include "derive/expand.h"
+#include "derive/struct_info.h"
 #include "syntax/grammar.h"
 #include "syntax/lexer.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "src/ffi.h"
+#include "abi/ffi.h"
 #include "syntax/lexer.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "src/publish.h"
+#include "abi/publish.h"
 #include "syntax/lexer.h"
 #include "tests/support/decode_records.h"
 

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "syntax/str.h"
+#include "base/str.h"
 
 namespace {
 

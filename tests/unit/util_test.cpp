@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "derive_fixture.h"
-#include "src/util.h"
+#include "derive/util.h"
 #include "syntax/print.h"
 
 namespace stepforge::testing {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "syntax/token.h"
-#include "syntax/vec.h"
+#include "base/vec.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 //! - `flatten`: the host turning rustc's input tokens into flat records;
 //! - `core`: the C++ expansion (stepforge_derive), for scale;
 //! - `rebuild`: the host building the output token stream from the core's
-//!   records, with every token given its span (src/lib.rs, as it is);
+//!   records, with every token given its span (host/records.rs, as it is);
 //! - `parse`: rustc parsing the same output from its text, with
 //!   `str::parse::<TokenStream>()`: every token gets the call-site span, so
 //!   errors in user code would no longer point at the user's tokens;
@@ -24,7 +24,7 @@ use proc_macro::TokenStream;
 
 #[allow(dead_code)]
 mod host {
-    include!(concat!(env!("OUT_DIR"), "/host.rs"));
+    include!("../../../host/records.rs");
     include!("measure.rs");
 }
 

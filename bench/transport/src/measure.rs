@@ -1,4 +1,4 @@
-// Included in `mod host` after src/lib.rs, so it sees the host's private
+// Included in `mod host` after host/records.rs, so it sees the host's private
 // items (Input, Output, SfToken, stepforge_derive).
 
 /// The median duration of `runs` calls, and the last call's value. Values

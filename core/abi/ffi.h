@@ -1,0 +1,56 @@
+/* The C ABI between the Rust host (host/records.rs) and the C++ core.
+ *
+ * Token streams cross as flat arrays of records, groups as a header record
+ * followed by `len` inner records. Span ids: 0 is the call site; k > 0 is
+ * the k-th token record of the input (1-based), whose span the host kept.
+ * The core owns its output until the host calls stepforge_free. No C++
+ * exception crosses this boundary. */
+#ifndef STEPFORGE_FFI_H
+#define STEPFORGE_FFI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum SfKind { SF_IDENT = 0, SF_PUNCT = 1, SF_LITERAL = 2, SF_GROUP = 3, SF_TEXT = 4, SF_REPEAT = 5, SF_RUN = 6 };
+/* SF_TEXT (output only): several whole token trees, all at the call site,
+ * as Rust source text for the host to parse in one go; cheaper for rustc
+ * than building each token, and the call site is the span parsing gives.
+ * SF_REPEAT (output only): with flag 0, the same tree as an earlier group,
+ * which has flag bit 4 set ("kept"); `len` counts which kept group, from 0,
+ * in record order. With flag 1, the same tokens as an earlier SF_RUN; `len`
+ * counts which run, from 0, in record order. No text, span 0.
+ * SF_RUN (output only): the `len` records after it, all SF_IDENT, SF_PUNCT
+ * or SF_LITERAL and inside its group, kept for an SF_REPEAT; they stand
+ * where they are as well. No text, span 0. */
+/* For SF_GROUP: bits 0-1: 0 parenthesis, 1 brace, 2 bracket, 3 none; in
+ * the output, bit 2: kept for an SF_REPEAT.
+ * For SF_PUNCT: 0 alone, 1 joint.
+ * For SF_IDENT and SF_LITERAL: 0, or in the output 1: the same text as the
+ * input token its span id names, so the host may reuse that token. */
+typedef struct SfToken {
+    uint8_t kind;
+    uint8_t flag;
+    uint32_t span;
+    uint32_t len;
+    const char* text;
+    size_t text_len;
+} SfToken;
+
+typedef struct SfOutput {
+    const SfToken* tokens;
+    size_t count;
+    void* owner;
+} SfOutput;
+
+SfOutput stepforge_derive(const SfToken* input, size_t count);
+void stepforge_free(SfOutput output);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,49 @@
+// Entry and driver: parse the item, reject unsupported shapes, run the
+// generators in their fixed order and join their outputs.
+#include "expand.h"
+
+#include "syntax/grammar.h"
+#include "struct_info.h"
+#include "util.h"
+
+namespace stepforge {
+
+using namespace syntax;
+
+Result<TokenStream> impl_my_derive(const DeriveInput& item) {
+    const char* rejected = nullptr;
+    if (item.data == DataKind::Enum) rejected = "Stepforge is not supported for enums";
+    if (item.data == DataKind::Union) rejected = "Stepforge is not supported for unions";
+    if (item.data == DataKind::Struct && item.fields.kind == FieldsKind::Unnamed)
+        rejected = "Stepforge is not supported for tuple structs";
+    if (item.data == DataKind::Struct && item.fields.kind == FieldsKind::Unit)
+        rejected = "Stepforge is not supported for unit structs";
+    if (rejected) return spanned_error(item.tokens, rejected);
+
+    TRY_ASSIGN(StructInfo info, StructInfo::new_(item, item.fields.fields));
+    // The output grows with the square of the included fields (each setter
+    // moves every field by name): reserving it up front saves the
+    // reallocations, which otherwise cost more than writing the tokens.
+    size_t n = info.slots.size();
+    TokenStream out;
+    out.toks.reserve(8 * n * n + 200 * n + 400);
+    TRY_ASSIGN(TokenStream creation, info.builder_creation_impl());
+    out.append(creation);
+    TRY_ASSIGN(TokenStream helper, info.conversion_helper_impl());
+    out.append(helper);
+    for (const FieldInfo& f : info.included_fields()) TRY(info.field_impl(f, out));
+    for (const FieldInfo& f : info.included_fields())
+        if (!f.has_default()) TRY(info.required_field_impl(f, out));
+    out.append(info.build_method_impl());
+    return out;
+}
+
+TokenStream derive_stepforge(TokenStream input) {
+    auto item = parse_derive_input(Buffer::make(std::move(input.toks)));
+    if (!item) return item.error().to_compile_error();
+    auto out = impl_my_derive(*item);
+    if (!out) return out.error().to_compile_error();
+    return std::move(out).value();
+}
+
+}  // namespace stepforge

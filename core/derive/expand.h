@@ -1,0 +1,17 @@
+// The derive's entry points.
+#pragma once
+
+#include "syntax/ast.h"
+#include "syntax/error.h"
+#include "syntax/token.h"
+
+namespace stepforge {
+
+// The registered expansion: the item's tokens in, the generated items (or
+// compile-error tokens) out. Never fails.
+syntax::TokenStream derive_stepforge(syntax::TokenStream input);
+
+// The driver proper, on a parsed item.
+syntax::Result<syntax::TokenStream> impl_my_derive(const syntax::DeriveInput& item);
+
+}  // namespace stepforge

@@ -1,0 +1,158 @@
+// `build()`, defined for every state in which all required fields are set.
+#include "syntax/print.h"
+#include "syntax/quote.h"
+#include "struct_info.h"
+#include "util.h"
+
+namespace stepforge {
+
+using namespace syntax;
+
+namespace {
+
+bool names_one_of(const Tokens& t, const Vec<std::string_view>& names) {
+    for (const Token* k = t.data_begin(); k && k < t.data_end(); ++k)
+        if (k->is_ident())
+            for (std::string_view n : names)
+                if (k->text == n) return true;
+    return false;
+}
+
+// `U: 'x,` for each reference `&'x U` in `t` whose referent names one of
+// the struct's type parameters. rustc infers these for the struct from its
+// fields, but not for an impl whose bounds merely mention the field types:
+// without them `Option<&'a T>` in the helper-trait bound fails with "the
+// parameter type `T` may not live long enough".
+void reference_outlives(const StructInfo& info, const Type& t, const Vec<std::string_view>& type_params,
+                        TokenStream& out) {
+    const Token* k = t.tokens.data_begin();
+    size_t n = t.tokens.empty() ? 0 : t.tokens.end - t.tokens.begin;
+    if (t.kind == TypeKind::Reference && n >= 3 && k[1].is_punct('\'') && k[2].is_ident() && !t.elems.empty() &&
+        names_one_of(t.elems[0].tokens, type_params)) {
+        out.append(info.type_tokens(t.elems[0]));
+        out.punct(':');
+        out.append(k + 1, k + 3);
+        out.punct(',');
+    }
+    for (const Type& e : t.elems) reference_outlives(info, e, type_params, out);
+    if (t.qself && t.qself->ty) reference_outlives(info, *t.qself->ty, type_params, out);
+    for (const PathSegment& seg : t.path.segments)
+        for (const auto& arg : seg.angle.args.items)
+            if (arg.value.kind == GenericArgKind::Type && arg.value.ty) reference_outlives(info, *arg.value.ty, type_params, out);
+}
+
+}  // namespace
+
+TokenStream StructInfo::build_method_impl() const {
+    static const Template tpl(R"(
+        #[allow(dead_code, non_camel_case_types, missing_docs)]
+        #deprecated_allow
+        impl #impl_generics #builder_name #builder_args #where_clause {
+            #doc_attr
+            #[allow(clippy::default_trait_access)]
+            pub fn build(self) -> #name #ty_generics {
+                let ( #(#destructure,)* ) = self.fields;
+                #(#lets)*
+                #name { #(#field_list),* }
+            }
+        }
+    )");
+    static const Template doc_attr_tpl("#[doc = #doc]");
+    static const Template bound("#helper_trait<#ty>");
+    static const Template take_set("let #field = #field.0;");
+    // Typed: nothing else fixes the type of a skipped field before a later
+    // default uses it (`default = a.len()`).
+    static const Template take_default("let #field: #ty = #default;");
+    static const Template take_either("let #field = #helper_trait::into_value(#field, || #default);");
+
+    TokenStream helper_trait = to_tokens(helper_trait_name);
+    Generics extended = modify_generics([&](Generics& g) {
+        Vec<GenericParam> added;
+        for (const FieldInfo& f : included_fields()) {
+            if (!f.has_default()) continue;
+            GenericParam p = f.generic_ty_param();
+            bound.render(p.bounds, {{"helper_trait", helper_trait}, {"ty", type_tokens(*f.field_type)}});
+            added.push_back(std::move(p));
+        }
+        g.params.insert_each(g.lifetime_count(), std::move(added));
+    });
+
+    TokenStream ty_generics;
+    print_generics_type_args(*generics, ty_generics);
+    // Required slots set, optional ones free.
+    TokenStream tuple_tokens;
+    Vec<TokenStream> destructure;
+    size_t group = tuple_tokens.open_group(Delimiter::Parenthesis);
+    for (const Slot& slot : slots) {
+        tuple_tokens.append(field_infos[slot.ordinal].has_default() ? slot.param : slot.set);
+        tuple_tokens.punct(',');
+        destructure.push_back(slot.name);
+    }
+    tuple_tokens.close_group(group);
+    Type tuple;
+    tuple.tokens = Tokens::own(std::move(tuple_tokens));
+    AngleArgs builder_args = modify_types_generics_hack(ty_generics, [&](AngleArgs& args) {
+        args.args.insert(0, type_argument(std::move(tuple)));
+    });
+
+    TokenStream doc_attr;
+    if (type_options.doc) {
+        TokenStream doc;
+        if (type_options.build_method_doc)
+            print(*type_options.build_method_doc, doc);
+        else
+            doc.string_literal("Finalise the builder and create its [`" + name->text + "`] instance");
+        doc_attr_tpl.render(doc_attr, {{"doc", doc}});
+    }
+
+    Vec<TokenStream> lets, field_list;
+    for (const FieldInfo& f : field_infos) {
+        TokenStream field = to_tokens(*f.name);
+        TokenStream let;
+        if (!f.has_default()) {
+            take_set.render(let, {{"field", field}});
+        } else if (!f.is_included()) {
+            take_default.render(
+                let, {{"field", field}, {"ty", type_tokens(*f.field_type)}, {"default", expr_tokens(*f.options.default_)}});
+        } else {
+            take_either.render(let, {{"field", field},
+                                     {"helper_trait", helper_trait},
+                                     {"default", expr_tokens(*f.options.default_)}});
+        }
+        lets.push_back(std::move(let));
+        field_list.push_back(std::move(field));
+    }
+
+    TokenStream impl_generics, where_clause;
+    print_generics_impl(extended, impl_generics);
+    print_where_clause(*generics, where_clause);
+    Vec<std::string_view> type_params;
+    for (const auto& p : generics->params.items)
+        if (p.value.kind == GenericParamKind::Type) type_params.push_back(p.value.ident.text);
+    TokenStream outlives;
+    if (!type_params.empty())
+        for (const FieldInfo& f : included_fields())
+            if (f.has_default()) reference_outlives(*this, *f.field_type, type_params, outlives);
+    if (!outlives.empty()) {
+        if (where_clause.empty())
+            where_clause.ident("where");
+        else if (!where_clause.toks.back().is_punct(','))
+            where_clause.punct(',');
+        where_clause.append(outlives);
+    }
+    return tpl.render({
+        {"deprecated_allow", deprecated_allow},
+        {"impl_generics", impl_generics},
+        {"builder_name", to_tokens(builder_name)},
+        {"builder_args", to_tokens(builder_args)},
+        {"where_clause", where_clause},
+        {"doc_attr", doc_attr},
+        {"name", to_tokens(*name)},
+        {"ty_generics", ty_generics},
+        {"destructure", destructure},
+        {"lets", lets},
+        {"field_list", field_list},
+    });
+}
+
+}  // namespace stepforge

@@ -1,0 +1,189 @@
+// `builder()`, the builder type and its `Clone` impl.
+#include "syntax/grammar.h"
+#include "syntax/print.h"
+#include "syntax/quote.h"
+#include "struct_info.h"
+#include "util.h"
+
+namespace stepforge {
+
+using namespace syntax;
+
+namespace {
+
+// The generated documentation of `builder()`.
+syntax::Str builder_method_text(const StructInfo& s) {
+    const syntax::Str indent = "\n" + syntax::Str(20, ' ');
+    syntax::Str list;
+    for (const FieldInfo& f : s.included_fields()) {
+        if (!list.empty()) list += ", ";
+        list += "`." + f.name->text + "(...)`";
+        if (f.has_default()) list += "(optional)";
+    }
+    const syntax::Str& n = s.name->text;
+    return indent + "Create a builder for building `" + n + "`." + indent + "On the builder, call " + list +
+           " to set the values of the fields." + indent + "Finally, call `.build()` to create the instance of `" + n +
+           "`." + indent;
+}
+
+TokenStream doc_value(const std::optional<Expr>& given, const syntax::Str& text) {
+    TokenStream ts;
+    if (given)
+        print(*given, ts);
+    else
+        ts.string_literal(text);
+    return ts;
+}
+
+// One marker per lifetime and type parameter, in declaration order.
+TokenStream phantom_markers(const Generics& g) {
+    static const Template lifetime("::core::marker::PhantomData<&#lt ()>");
+    static const Template type("::core::marker::PhantomData<#ty>");
+    TokenStream out;
+    bool first = true;
+    for (const auto& item : g.params.items) {
+        const GenericParam& p = item.value;
+        if (p.kind == GenericParamKind::Const) continue;
+        if (!first) out.punct(',');
+        first = false;
+        TokenStream name;
+        if (p.kind == GenericParamKind::Lifetime) name.punct('\'', Spacing::Joint, p.apostrophe);
+        print(p.ident, name);
+        (p.kind == GenericParamKind::Lifetime ? lifetime : type)
+            .render(out, {{"lt", name}, {"ty", name}});
+    }
+    return out;
+}
+
+// The builder is declared without the struct's where clause, but a
+// `T: ?Sized` there relaxes T's own bound, which every impl over the
+// builder relies on: carry each such `?Sized` to T's declaration.
+void carry_unsized_relaxations(const Generics& struct_generics, Generics& builder) {
+    if (!struct_generics.where_clause) return;
+    for (const auto& pred : struct_generics.where_clause->predicates.items) {
+        const Vec<Token>& t = pred.value.tokens.toks;
+        // `Name : bounds` with a plain name: find its `? Sized` bound.
+        if (t.size() < 4 || !t[0].is_ident() || !t[1].is_punct(':') || t[1].joint()) continue;
+        for (size_t i = 2; i + 1 < t.size(); i = t[i].tree_end(i)) {
+            if (!t[i].is_punct('?') || !t[i + 1].is_ident("Sized")) continue;
+            for (auto& item : builder.params.items) {
+                GenericParam& param = item.value;
+                if (param.kind != GenericParamKind::Type || param.ident.text != t[0].text) continue;
+                if (!param.bounds.empty()) param.bounds.punct('+');
+                param.bounds.toks.push_back(t[i]);
+                param.bounds.toks.push_back(t[i + 1]);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+Result<TokenStream> StructInfo::builder_creation_impl() const {
+    static const Template tpl(R"(
+        #deprecated_allow
+        impl #impl_generics #name #ty_generics #where_clause {
+            #[doc = #builder_method_doc]
+            #[allow(dead_code, clippy::default_trait_access)]
+            #vis fn builder() -> #builder_name #empty_state_args {
+                #builder_name {
+                    fields: #empty_tuple,
+                    phantom: ::core::default::Default::default(),
+                }
+            }
+        }
+        #[must_use]
+        #builder_type_doc
+        #[allow(dead_code, non_camel_case_types, non_snake_case)]
+        #vis struct #builder_name #builder_generics_decl {
+            fields: StepforgeFields,
+            phantom: (#phantom_markers),
+        }
+        impl #builder_impl_generics Clone for #builder_name #builder_ty_generics #builder_where_clause {
+            #[allow(clippy::default_trait_access)]
+            fn clone(&self) -> Self {
+                Self {
+                    fields: self.fields.clone(),
+                    phantom: ::core::default::Default::default(),
+                }
+            }
+        }
+    )");
+
+    TokenStream impl_generics, ty_generics, where_clause;
+    print_generics_impl(*generics, impl_generics);
+    print_generics_type_args(*generics, ty_generics);
+    print_where_clause(*generics, where_clause);
+
+    Generics builder_generics = modify_generics([&](Generics& g) {
+        GenericParam p;
+        p.kind = GenericParamKind::Type;
+        p.ident = Ident{"StepforgeFields", Span::call_site()};
+        g.params.insert(0, std::move(p));
+    });
+
+    Vec<Type> empty_slots;
+    for ([[maybe_unused]] const FieldInfo& f : included_fields()) empty_slots.push_back(empty_type());
+    Type empty_tuple = type_tuple(std::move(empty_slots));
+    TokenStream empty_tuple_tokens = to_tokens(empty_tuple);
+    AngleArgs empty_state = modify_types_generics_hack(ty_generics, [&](AngleArgs& args) {
+        args.args.insert(0, type_argument(empty_tuple));
+    });
+
+    TokenStream builder_type_doc;
+    if (!type_options.doc) {
+        static const Template hidden("#[doc(hidden)]");
+        hidden.render(builder_type_doc, {});
+    } else {
+        static const Template shown("#[doc = #text]");
+        const syntax::Str& n = name->text;
+        TokenStream text = doc_value(type_options.builder_type_doc, "Builder for [`" + n + "`] instances.\n\nSee [`" +
+                                                                       n + "::builder()`] for more info.");
+        shown.render(builder_type_doc, {{"text", text}});
+    }
+
+    TokenStream decl, b_impl, b_ty;
+    // The impls keep `?Sized` in their where clause; only the declaration,
+    // which has none, takes it inline.
+    Generics declared = builder_generics;
+    carry_unsized_relaxations(*generics, declared);
+    print_generics_decl(declared, decl);
+    print_generics_impl(builder_generics, b_impl);
+    print_generics_type_args(builder_generics, b_ty);
+
+    TokenStream clone_bound;
+    clone_bound.ident("where");
+    clone_bound.ident("StepforgeFields");
+    clone_bound.punct(':');
+    clone_bound.ident("Clone");
+    TRY_ASSIGN(WhereClause clone_where, parse_where_clause(clone_bound));
+    if (generics->where_clause) {
+        for (const auto& pred : generics->where_clause->predicates.items) {
+            clone_where.predicates.push(pred.value);
+            clone_where.predicates.items.back().comma = pred.comma;
+        }
+    }
+    TokenStream builder_where;
+    print_where_clause(clone_where, builder_where);
+
+    return tpl.render({
+        {"deprecated_allow", deprecated_allow},
+        {"impl_generics", impl_generics},
+        {"name", to_tokens(*name)},
+        {"ty_generics", ty_generics},
+        {"where_clause", where_clause},
+        {"builder_method_doc", doc_value(type_options.builder_method_doc, builder_method_text(*this))},
+        {"vis", to_tokens(*visibility)},
+        {"builder_name", to_tokens(builder_name)},
+        {"empty_state_args", to_tokens(empty_state)},
+        {"empty_tuple", empty_tuple_tokens},
+        {"builder_type_doc", builder_type_doc},
+        {"builder_generics_decl", decl},
+        {"phantom_markers", phantom_markers(*generics)},
+        {"builder_impl_generics", b_impl},
+        {"builder_ty_generics", b_ty},
+        {"builder_where_clause", builder_where},
+    });
+}
+
+}  // namespace stepforge

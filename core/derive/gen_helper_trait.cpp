@@ -1,0 +1,32 @@
+// The optional-value helper trait that lets `build()` take a set value or
+// a default without knowing which it has.
+#include "syntax/print.h"
+#include "syntax/quote.h"
+#include "struct_info.h"
+
+namespace stepforge {
+
+using namespace syntax;
+
+Result<TokenStream> StructInfo::conversion_helper_impl() const {
+    static const Template tpl(R"(
+        #[doc(hidden)]
+        #[allow(dead_code, non_camel_case_types, non_snake_case)]
+        pub trait #helper_trait<T> {
+            fn into_value<F: FnOnce() -> T>(self, default: F) -> T;
+        }
+        impl<T> #helper_trait<T> for () {
+            fn into_value<F: FnOnce() -> T>(self, default: F) -> T {
+                default()
+            }
+        }
+        impl<T> #helper_trait<T> for (T,) {
+            fn into_value<F: FnOnce() -> T>(self, _: F) -> T {
+                self.0
+            }
+        }
+    )");
+    return tpl.render({{"helper_trait", to_tokens(helper_trait_name)}});
+}
+
+}  // namespace stepforge

@@ -1,0 +1,171 @@
+// Per included field: the setter, and the guard that makes a second call
+// fail to compile.
+#include "syntax/grammar.h"
+#include "base/order.h"
+#include "syntax/print.h"
+#include "syntax/quote.h"
+#include "struct_info.h"
+#include "util.h"
+
+namespace stepforge {
+
+using namespace syntax;
+
+Result<TokenStream> StructInfo::field_impl(const FieldInfo& field) const {
+    TokenStream out;
+    TRY(field_impl(field, out));
+    return out;
+}
+
+Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
+    static const Template tpl(R"(
+        #[allow(dead_code, non_camel_case_types, missing_docs)]
+        impl #impl_generics #builder_name < #self_args > #where_clause {
+            #setter_doc_attr
+            pub fn #field_name (self, #params) -> #builder_name < #result_args > {
+                #value_attr
+                let #field_name = (#value,);
+                let (#destructuring) = self.fields;
+                #builder_name {
+                    fields: (#reconstructing),
+                    phantom: self.phantom,
+                }
+            }
+        }
+        #[doc(hidden)]
+        #[allow(dead_code, non_camel_case_types, non_snake_case)]
+        pub enum #repeated_error_name {}
+        #[doc(hidden)]
+        #[allow(dead_code, non_camel_case_types, missing_docs)]
+        impl #impl_generics #builder_name < #result_args > #where_clause {
+            #[deprecated(note = #repeated_note)]
+            pub fn #field_name (self, _: #repeated_error_name) -> #builder_name < #result_args > {
+                self
+            }
+        }
+    )");
+    static const Template doc_attr("#[doc = #doc]");
+    static const Template into_type("impl ::core::convert::Into<#ty>");
+    static const Template into_expr("#name.into()");
+    static const Template some_expr("Some(#arg)");
+    static const Template typed_param("#pat: #ty");
+    static const Template transform_param("#attrs #pat: #ty");
+    // A transform's body runs as the closure it was written as, so that a
+    // `return` in it leaves the closure, not the setter, and its type is
+    // checked against the field's; a block body is kept as the closure's.
+    static const Template closure_call("(|| -> #ty #body)()");
+    static const Template closure_call_block("(|| -> #ty { #body })()");
+    // `unsafe { x } * 2` in braces would be the statement `unsafe { x }`
+    // followed by `*2`.
+    static const Template closure_call_parens("(|| -> #ty { (#body) })()");
+    static const Template closure_allow("#[allow(clippy::redundant_closure_call)]");
+
+    const SetterSettings& setter = field.options.setter;
+    // The type-state tuples before and after the call: this field's slot
+    // goes from `()` to `(T,)`, every other slot stays a parameter. The
+    // fields move out by name, this one's dropped as `_`.
+    const size_t k = slot_of(field);
+    TokenStream unset, ignored;
+    unset.group(Delimiter::Parenthesis, {});
+    ignored.ident("_");
+    // (No slot: the lists are copied whole, as `append_slots_replacing` does.)
+    const TokenStream& set = k < slots.size() ? slots[k].set : unset;
+    TokenStream source, target, destructuring;
+    // The lists around this slot are a Text token each, or short.
+    const size_t around = params_printed() ? 2 * kMinTextTokens : slot_params.size();
+    source.toks.reserve(around + 4);
+    target.toks.reserve(around + set.size() + 4);
+    destructuring.toks.reserve(slot_names.size() + 1);
+    size_t source_group = source.open_group(Delimiter::Parenthesis);
+    append_params_replacing(k, unset, source);
+    source.close_group(source_group);
+    size_t target_group = target.open_group(Delimiter::Parenthesis);
+    append_params_replacing(k, set, target);
+    target.close_group(target_group);
+    append_slots_replacing(slot_names, name_at, k, ignored, destructuring);
+    const TokenStream& reconstructing = slot_names;
+    // Every other slot is a parameter of the impl (the same list as
+    // modify_generics with insert_each would give, printed without the
+    // copy): the slots before this one and those after it, each run as one
+    // name for the printer, which lists them last first.
+    const TokenStream before = params_backwards(0, syntax::min_of(k, slots.size())),
+                      after = params_backwards(k + 1, slots.size());
+    Vec<const TokenStream*> others;
+    if (!before.empty()) others.push_back(&before);
+    if (!after.empty()) others.push_back(&after);
+
+    TokenStream self_args, result_args;
+    append_args_with(source, self_args);
+    append_args_with(target, result_args);
+
+    TokenStream impl_generics, where_clause;
+    print_generics_impl_inserting(*generics, lifetime_count(), others, impl_generics);
+    print_where_clause(*generics, where_clause);
+
+    TokenStream setter_doc_attr;
+    if (setter.doc) doc_attr.render(setter_doc_attr, {{"doc", to_tokens(*setter.doc)}});
+
+    const Type* arg_type = field.field_type;
+    if (setter.strip_option && !setter.transform) {
+        arg_type = field.type_from_inside_option();
+        if (!arg_type) return spanned_error(field.field_type->tokens, "can't `strip_option` - field is not `Option<...>`");
+    }
+    TokenStream arg_name = to_tokens(*field.name);
+    TokenStream param_type, arg_expr;
+    if (setter.auto_into) {
+        into_type.render(param_type, {{"ty", type_tokens(*arg_type)}});
+        into_expr.render(arg_expr, {{"name", arg_name}});
+    } else {
+        param_type = type_tokens(*arg_type);
+        arg_expr = arg_name;
+    }
+
+    TokenStream params, value, value_attr;
+    if (setter.strip_bool) {
+        value.ident("true");
+    } else if (setter.transform) {
+        for (size_t i = 0; i < setter.transform->params.size(); ++i) {
+            if (i) params.punct(',');
+            const TransformParam& param = setter.transform->params[i];
+            transform_param.render(params, {{"attrs", param.attrs}, {"pat", pat_tokens(param.pat)}, {"ty", type_tokens(param.ty)}});
+        }
+        const Expr& body = setter.transform->body;
+        bool is_block = !body.tokens.empty() && body.tokens.data_begin()->is_group(Delimiter::Brace) &&
+                        body.tokens.data_begin()->tree_end(body.tokens.begin) == body.tokens.end;
+        const Template& call = is_block                          ? closure_call
+                               : syntax::ends_early_as_statement(body) ? closure_call_parens
+                                                                       : closure_call_block;
+        call.render(value, {{"ty", type_tokens(*field.field_type)}, {"body", expr_tokens(body)}});
+        closure_allow.render(value_attr, {});
+    } else {
+        typed_param.render(params, {{"pat", arg_name}, {"ty", param_type}});
+        if (setter.strip_option)
+            some_expr.render(value, {{"arg", arg_expr}});
+        else
+            value = arg_expr;
+    }
+
+    TokenStream repeated_error_name, repeated_note;
+    repeated_error_name.ident(builder_name.text + "_Error_Repeated_field_" + strip_raw_ident_prefix(field.name->text));
+    repeated_note.string_literal("Repeated field " + field.name->text);
+
+    tpl.render(out, {
+        {"impl_generics", impl_generics},
+        {"builder_name", to_tokens(builder_name)},
+        {"self_args", self_args},
+        {"where_clause", where_clause},
+        {"setter_doc_attr", setter_doc_attr},
+        {"field_name", arg_name},
+        {"params", params},
+        {"result_args", result_args},
+        {"value", value},
+        {"value_attr", value_attr},
+        {"destructuring", destructuring},
+        {"reconstructing", reconstructing},
+        {"repeated_error_name", repeated_error_name},
+        {"repeated_note", repeated_note},
+    });
+    return ok();
+}
+
+}  // namespace stepforge

@@ -1,0 +1,213 @@
+// The struct model and the struct-level options.
+#include "struct_info.h"
+
+#include "syntax/print.h"
+#include "syntax/quote.h"
+#include "util.h"
+
+namespace stepforge {
+
+using namespace syntax;
+
+Result<TypeBuilderAttr> TypeBuilderAttr::new_(const Vec<Attribute>& attrs) {
+    TypeBuilderAttr record;
+    Vec<Expr> items;
+    for (const Attribute& attr : attrs) {
+        TRY(builder_attr_items(attr, items));
+        for (const Expr& item : items) TRY(record.apply_meta(item));
+    }
+    return record;
+}
+
+Status TypeBuilderAttr::apply_meta(const Expr& written) {
+    const Expr& item = without_invisible_groups(written);
+    TRY_ASSIGN(OptionItem o, read_option_item(item, false));
+    switch (o.kind) {
+    case OptionItem::Assign:
+        if (o.name == "builder_method_doc") {
+            builder_method_doc = *o.value;
+        } else if (o.name == "builder_type_doc") {
+            builder_type_doc = *o.value;
+            doc = true;
+        } else if (o.name == "build_method_doc") {
+            build_method_doc = *o.value;
+            doc = true;
+        } else {
+            return unknown_parameter(item.tokens, o.name);
+        }
+        return ok();
+    case OptionItem::Group:
+        if (o.name != "field_defaults")
+            return spanned_error(o.word->tokens, "Illegal builder setting group name " + o.name);
+        for (size_t i = 1; i < item.sub.size(); ++i) TRY(field_defaults.apply_meta(item.sub[i]));
+        return ok();
+    case OptionItem::Word:
+        if (o.name != "doc") return unknown_parameter(item.tokens, o.name);
+        doc = true;
+        return ok();
+    case OptionItem::Negation:
+    case OptionItem::Other: break;
+    }
+    return spanned_error(item.tokens, "Expected (<...>=<...>)");
+}
+
+Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& fields) {
+    StructInfo info;
+    TRY_ASSIGN(info.type_options, TypeBuilderAttr::new_(item.attrs));
+    syntax::Str builder = strip_raw_ident_prefix(item.ident.text + "Builder");
+    info.field_infos.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        TRY_ASSIGN(FieldInfo f, FieldInfo::new_(i, fields[i], info.type_options.field_defaults));
+        // Its guard would clash with the builder's own `build` methods.
+        if (f.is_included() && strip_raw_ident_prefix(f.name->text) == "build")
+            return Error("field name `build` conflicts with the builder's `build` method; rename the field",
+                         f.name->span);
+        info.field_infos.push_back(std::move(f));
+    }
+    info.visibility = &item.vis;
+    info.name = &item.ident;
+    info.generics = &item.generics;
+    info.builder_name = Ident{builder, Span::call_site()};
+    info.helper_trait_name = Ident{builder + "_Optional", Span::call_site()};
+    for (const FieldInfo& f : info.included_fields()) {
+        Slot slot{f.ordinal, to_tokens(*f.name), to_tokens(f.slot_param), {}};
+        info.slots.push_back(std::move(slot));
+    }
+    print(item.ident, info.self_type);
+    info.self_expr = info.self_type;
+    auto is_deprecated = [](const Vec<Attribute>& attrs) {
+        for (const Attribute& a : attrs)
+            if (path_to_single_string(a.path) == "deprecated") return true;
+        return false;
+    };
+    bool deprecated = is_deprecated(item.attrs);
+    for (const Field& f : fields) deprecated = deprecated || is_deprecated(f.attrs);
+    if (deprecated) {
+        static const Template allow("#[allow(deprecated)]");
+        allow.render(info.deprecated_allow, {});
+    }
+    if (!item.generics.params.empty()) {
+        TokenStream args;
+        print_generics_type_args(item.generics, args);
+        info.self_type.append(args);
+        info.self_expr.puncts("::");
+        info.self_expr.append(args);
+    }
+    for (Slot& slot : info.slots) {
+        size_t g = slot.set.open_group(Delimiter::Parenthesis);
+        slot.set.append(info.type_tokens(*info.field_infos[slot.ordinal].field_type));
+        slot.set.punct(',');
+        slot.set.close_group(g);
+        info.name_at.push_back(info.slot_names.size());
+        info.slot_names.append(slot.name);
+        info.slot_names.punct(',');
+        info.param_at.push_back(info.slot_params.size());
+        info.slot_params.append(slot.param);
+        info.slot_params.punct(',');
+    }
+    info.name_at.push_back(info.slot_names.size());
+    info.param_at.push_back(info.slot_params.size());
+    info.print_slot_params();
+    return info;
+}
+
+size_t StructInfo::slot_of(const FieldInfo& field) const {
+    size_t k = 0;
+    while (k < slots.size() && slots[k].ordinal != field.ordinal) ++k;
+    return k;
+}
+
+void StructInfo::print_slot_params() {
+    for (const Slot& slot : slots)
+        if (slot.param.size() != 1 || !slot.param.toks[0].is_ident() || !syntax::is_valid_ident(slot.param.toks[0].text))
+            return;
+    size_t n = slots.size();
+    for (size_t s = 0; s < n; ++s) {
+        if (s) params_forward += ' ';
+        forward_at.push_back(params_forward.size());
+        params_forward += slots[s].param.toks[0].text.view();
+        params_forward += " ,";
+    }
+    backward_at.resize(n);
+    for (size_t s = n; s-- > 0;) {
+        if (s + 1 < n) params_backward += " , ";
+        backward_at[s] = params_backward.size();
+        params_backward += slots[s].param.toks[0].text.view();
+    }
+}
+
+void StructInfo::append_params(size_t i, size_t j, TokenStream& out) const {
+    if (i >= j) return;
+    if (!params_printed() || 2 * (j - i) < kMinTextTokens)
+        return out.append(slot_params.toks.data() + param_at[i], slot_params.toks.data() + param_at[j]);
+    size_t end = j < slots.size() ? forward_at[j] - 1 : params_forward.size();
+    out.text(std::string_view(params_forward).substr(forward_at[i], end - forward_at[i]), static_cast<uint32_t>(2 * (j - i)));
+}
+
+TokenStream StructInfo::params_backwards(size_t i, size_t j) const {
+    TokenStream out;
+    if (i >= j) return out;
+    if (params_printed() && 2 * (j - i) - 1 >= kMinTextTokens) {
+        size_t begin = backward_at[j - 1], end = backward_at[i] + slots[i].param.toks[0].text.size();
+        out.text(std::string_view(params_backward).substr(begin, end - begin), static_cast<uint32_t>(2 * (j - i) - 1));
+        return out;
+    }
+    for (size_t s = j; s-- > i;) {
+        out.append(slots[s].param);
+        if (s > i) out.punct(',');
+    }
+    return out;
+}
+
+void StructInfo::append_params_replacing(size_t k, const TokenStream& with, TokenStream& out) const {
+    size_t n = slots.size();
+    if (k >= n) return append_params(0, n, out);
+    append_params(0, k, out);
+    out.append(with);
+    out.punct(',');
+    append_params(k + 1, n, out);
+}
+
+void StructInfo::append_slots_replacing(const TokenStream& list, const Vec<size_t>& at, size_t k,
+                                        const TokenStream& with, TokenStream& out) {
+    const Token* begin = list.toks.data();
+    if (k + 1 >= at.size()) {
+        out.append(list);
+        return;
+    }
+    out.append(begin, begin + at[k]);
+    out.append(with);
+    out.punct(',');
+    out.append(begin + at[k + 1], begin + list.toks.size());
+}
+
+void StructInfo::append_args_with(const TokenStream& tuple, TokenStream& out) const {
+    // Printed in place: the tuple of a wide struct is most of these tokens,
+    // and a list of argument streams would copy it twice.
+    size_t before = lifetime_count(), i = 0;
+    for (const auto& item : generics->params.items) {
+        if (i == before) {
+            if (i) out.punct(',');
+            out.append(tuple);
+        }
+        const GenericParam& p = item.value;
+        if (i || before == 0) out.punct(',');
+        if (p.kind == GenericParamKind::Lifetime) out.punct('\'', Spacing::Joint, p.apostrophe);
+        out.ident(p.ident.text, p.ident.span);
+        ++i;
+    }
+    if (i == before) {
+        if (i) out.punct(',');
+        out.append(tuple);
+    }
+}
+
+TokenStream StructInfo::type_tokens(const Type& t) const { return replace_self(to_tokens(t), self_type, false); }
+
+TokenStream StructInfo::expr_tokens(const Expr& e) const {
+    return replace_self(print_keeping_fragment_groups(e), self_expr, true);
+}
+
+TokenStream StructInfo::pat_tokens(const Pat& p) const { return replace_self(to_tokens(p), self_expr, true); }
+
+}  // namespace stepforge

@@ -1,0 +1,146 @@
+// The struct model, the struct-level options, and the generators.
+#pragma once
+
+#include <optional>
+
+#include "syntax/ast.h"
+#include "syntax/error.h"
+#include "base/vec.h"
+#include "field_info.h"
+
+namespace stepforge {
+
+struct TypeBuilderAttr {
+    bool doc = false;
+    std::optional<syntax::Expr> builder_method_doc;
+    std::optional<syntax::Expr> builder_type_doc;
+    std::optional<syntax::Expr> build_method_doc;
+    FieldBuilderAttr field_defaults;
+
+    static syntax::Result<TypeBuilderAttr> new_(const syntax::Vec<syntax::Attribute>& attrs);
+    syntax::Status apply_meta(const syntax::Expr& item);
+};
+
+// The included fields (setter not skipped), in declaration order; each
+// iteration is a fresh pass over the field list.
+class IncludedFields {
+public:
+    explicit IncludedFields(const syntax::Vec<FieldInfo>& fields) : fields_(fields) {}
+    class iterator {
+    public:
+        iterator(const FieldInfo* p, const FieldInfo* end) : p_(p), end_(end) { skip(); }
+        const FieldInfo& operator*() const { return *p_; }
+        const FieldInfo* operator->() const { return p_; }
+        iterator& operator++() {
+            ++p_;
+            skip();
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return p_ != o.p_; }
+
+    private:
+        void skip() {
+            while (p_ != end_ && !p_->is_included()) ++p_;
+        }
+        const FieldInfo* p_;
+        const FieldInfo* end_;
+    };
+    iterator begin() const { return {fields_.data(), fields_.data() + fields_.size()}; }
+    iterator end() const { return {fields_.data() + fields_.size(), fields_.data() + fields_.size()}; }
+
+private:
+    const syntax::Vec<FieldInfo>& fields_;
+};
+
+struct StructInfo {
+    const syntax::Visibility* visibility = nullptr;
+    const syntax::Ident* name = nullptr;
+    const syntax::Generics* generics = nullptr;
+    syntax::Vec<FieldInfo> field_infos;
+    TypeBuilderAttr type_options;
+    syntax::Ident builder_name;
+    syntax::Ident helper_trait_name;
+
+    static syntax::Result<StructInfo> new_(const syntax::DeriveInput& item, const syntax::Vec<syntax::Field>& fields);
+
+    IncludedFields included_fields() const { return IncludedFields(field_infos); }
+
+    template <class F>
+    syntax::Generics modify_generics(F&& mutation) const {
+        syntax::Generics copy = *generics;
+        mutation(copy);
+        return copy;
+    }
+
+    // The generators, in the order the driver runs them. The per-field ones
+    // also come in a form that appends to `out`, which the driver uses so the
+    // bulk of the output is written once.
+    syntax::Result<syntax::TokenStream> builder_creation_impl() const;
+    syntax::Result<syntax::TokenStream> conversion_helper_impl() const;
+    syntax::Result<syntax::TokenStream> field_impl(const FieldInfo& field) const;
+    syntax::Status field_impl(const FieldInfo& field, syntax::TokenStream& out) const;
+    syntax::Result<syntax::TokenStream> required_field_impl(const FieldInfo& field) const;
+    syntax::Status required_field_impl(const FieldInfo& field, syntax::TokenStream& out) const;
+    syntax::TokenStream build_method_impl() const;
+
+    // Per included field, in declaration order, the tokens that the
+    // generators repeat once for every other field: computed once here, as
+    // the output holds each of them about n times.
+    struct Slot {
+        size_t ordinal;             // index into field_infos
+        syntax::TokenStream name;   // the field identifier
+        syntax::TokenStream param;  // `__x`
+        syntax::TokenStream set;    // `(T,)`, `Self` resolved
+    };
+    syntax::Vec<Slot> slots;
+    // The index of `field`'s slot, or slots.size() when it has none.
+    size_t slot_of(const FieldInfo& field) const;
+    // Every slot's name, and every slot's parameter, each followed by a
+    // comma, with the index where each slot's tokens start (one more entry
+    // for the end): a setter copies these lists around the slot it changes.
+    syntax::TokenStream slot_names, slot_params;
+    syntax::Vec<size_t> name_at, param_at;
+    // `list` (slot_names or slot_params, with its `at`) with the tokens of
+    // slot `k` replaced by `with`.
+    static void append_slots_replacing(const syntax::TokenStream& list, const syntax::Vec<size_t>& at, size_t k,
+                                       const syntax::TokenStream& with, syntax::TokenStream& out);
+    // Runs of slot_params as Text tokens (one token for many in the bulk of
+    // a wide struct's output), printed once here: `__a , __b , __c ,` in
+    // slot order, and the names alone backwards, `__c , __b , __a`, as the
+    // impls' generics list them; with where each slot's name starts in
+    // each. Both are empty, and the generators copy tokens, unless every
+    // parameter is one valid identifier; runs too short for a Text token
+    // are copied as tokens too.
+    syntax::Str params_forward, params_backward;
+    syntax::Vec<size_t> forward_at, backward_at;  // by slot
+    bool params_printed() const { return !forward_at.empty(); }
+    void print_slot_params();
+    // Slots [i, j) of slot_params, each with its comma (empty when i == j).
+    void append_params(size_t i, size_t j, syntax::TokenStream& out) const;
+    // Slots [i, j)'s parameters, last first, separated by commas.
+    syntax::TokenStream params_backwards(size_t i, size_t j) const;
+    // append_slots_replacing over slot_params, in Text tokens when printed.
+    void append_params_replacing(size_t k, const syntax::TokenStream& with, syntax::TokenStream& out) const;
+
+    // The struct's arguments with a type-state tuple at the position that
+    // follows the lifetimes: `'a, «tuple», T`.
+    void append_args_with(const syntax::TokenStream& tuple, syntax::TokenStream& out) const;
+
+    // What `Self` in the user's field types, defaults and transforms is
+    // emitted as: the struct's type, with a turbofish in expressions.
+    syntax::TokenStream self_type;
+    syntax::TokenStream self_expr;
+    syntax::TokenStream type_tokens(const syntax::Type& t) const;
+    syntax::TokenStream expr_tokens(const syntax::Expr& e) const;
+    syntax::TokenStream pat_tokens(const syntax::Pat& p) const;
+
+    size_t lifetime_count() const { return generics->lifetime_count(); }
+
+    // `#[allow(deprecated)]` when the struct or one of its fields is
+    // `#[deprecated]`, else nothing: on the impls that name the struct and
+    // its fields, which the user cannot mark themselves. Their own uses are
+    // theirs to be warned about.
+    syntax::TokenStream deprecated_allow;
+};
+
+}  // namespace stepforge

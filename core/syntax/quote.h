@@ -1,0 +1,69 @@
+// Token templates in the spirit of Rust's quote!: Rust-like text lexed
+// once, with `#name` interpolations and `#( ... ) sep *` repetitions, filled
+// per expansion. Every token the template writes carries the call-site span.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "base/str.h"
+#include "token.h"
+#include "base/vec.h"
+
+namespace syntax {
+
+// One interpolated value: a single stream, or a list iterated by the
+// repetitions that mention it.
+struct Arg {
+    std::string_view name;
+    const TokenStream* one = nullptr;
+    const Vec<TokenStream>* many = nullptr;
+
+    Arg(std::string_view n, const TokenStream& v) : name(n), one(&v) {}
+    Arg(std::string_view n, const Vec<TokenStream>& v) : name(n), many(&v) {}
+};
+
+// Meant to be a function-local static: it is compiled on first use and the
+// compiled form kept for the life of the process. Its constructor only
+// keeps the text, so such a static is initialised at load time, with no
+// guard that a failed first use (out of memory) could leave taken.
+class Template {
+public:
+    // `text` is the program's own; it must lex (checked by the unit tests).
+    // A `const char*`: g++ does not initialise a static built from a
+    // string_view at load time.
+    constexpr explicit Template(const char* text) : text_(text) {}
+    void render(TokenStream& out, std::initializer_list<Arg> args) const;
+    TokenStream render(std::initializer_list<Arg> args) const {
+        TokenStream out;
+        render(out, args);
+        return out;
+    }
+
+    // Compiled form: a flat program of fixed tokens, group brackets,
+    // interpolations and repetitions (whose body runs to `body_end`).
+    struct Op {
+        // First, so that a heap text's pointer is aligned: leak checkers
+        // find the compiled templates' texts, which live as long as the
+        // process, only through aligned pointers.
+        Token tok;             // Fixed (a Text token for a long fixed run); Open (delimiter); Repeat (separator, when has_sep)
+        Str name;              // Var
+        uint32_t body_end = 0; // Repeat: index one past the body
+        enum Kind : uint8_t { Fixed, Open, Close, Var, Repeat } kind = Fixed;
+        bool has_sep = false;  // Repeat
+    };
+
+private:
+    struct Program {
+        Vec<Op> ops;
+        // The texts of the Fixed ops that hold a Text token: a run of the
+        // template's own trees, printed when compiled.
+        Str printed;
+    };
+    const Program& program() const;
+
+    const char* text_;
+    mutable const Program* program_ = nullptr;  // set once, atomically
+};
+
+}  // namespace syntax

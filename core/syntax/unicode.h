@@ -1,0 +1,34 @@
+// UTF-8 decoding and the Unicode properties the lexer needs.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "base/str.h"
+
+namespace syntax::unicode {
+
+inline constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// The scalar starting at byte `i` of `s`, advancing `i` past it. An invalid
+// or truncated sequence yields kInvalid and advances one byte.
+char32_t decode(std::string_view s, size_t& i);
+
+// Offset of the first invalid UTF-8 sequence in `s` (npos when valid); `len`
+// receives the number of offending bytes.
+size_t find_invalid_utf8(std::string_view s, size_t& len);
+
+void append_utf8(Str& out, char32_t c);
+
+bool is_xid_start(char32_t c);
+bool is_xid_continue(char32_t c);
+// Rust's identifier rules: `_` or XID_Start first, XID_Continue after.
+inline bool is_ident_start(char32_t c) { return c == '_' || is_xid_start(c); }
+inline bool is_ident_continue(char32_t c) { return is_xid_continue(c); }
+// Pattern_White_Space, the whitespace rustc skips between tokens.
+bool is_whitespace(char32_t c);
+bool is_grapheme_extend(char32_t c);
+// What Rust's char::escape_debug prints unescaped (besides quote rules).
+bool is_printable(char32_t c);
+
+}  // namespace syntax::unicode

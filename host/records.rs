@@ -1,0 +1,702 @@
+// Conversion between rustc's token streams and the C++ core's records
+// (`core/abi/ffi.h`), and the call into the core.
+//
+// Tokens cross as flat records: a group is a header record followed by
+// its `len` inner records, and span id `k` names the span of the `k`-th
+// input record (1-based), 0 the call site.
+//
+// Every user compiles this crate in every clean build, without optimisation
+// (as cargo builds proc macros), and it runs unoptimised inside rustc. So it
+// keeps to code that is cheap to compile and to run there: plain loops over
+// slices and slice patterns; no closures, iterator adapters, Option
+// combinators, string searches or comparisons, `format!` or derives; few
+// generic types; and integer locals typed where they are declared (an
+// untyped literal under `+=` makes the type checker weigh every integer
+// impl). Each such helper would be compiled into every build, and called per
+// token.
+
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::ffi::c_void;
+use std::fmt::Display;
+use std::str::FromStr;
+
+/// The derive's expansion of `input`, through the core.
+pub(crate) fn expand(input: TokenStream) -> TokenStream {
+    let input = match Input::flatten(input) {
+        Ok(input) => input,
+        Err(message) => return internal_error(message),
+    };
+    // SAFETY: the records and the texts they point to live in `input`,
+    // which outlives the call; the core keeps no pointer into them.
+    let output = Output(unsafe { stepforge_derive(input.records.as_ptr(), input.records.len()) });
+    match input.rebuild(output.records()) {
+        Ok(stream) => stream,
+        Err(message) => internal_error(&message),
+    }
+}
+
+#[repr(C)]
+struct SfToken {
+    kind: u8,
+    flag: u8,
+    span: u32,
+    len: u32,
+    text: *const u8,
+    text_len: usize,
+}
+
+const IDENT: u8 = 0;
+const PUNCT: u8 = 1;
+const LITERAL: u8 = 2;
+const GROUP: u8 = 3;
+const TEXT: u8 = 4;
+const REPEAT: u8 = 5;
+const RUN: u8 = 6;
+const DELIMITERS: [Delimiter; 4] = [
+    Delimiter::Parenthesis,
+    Delimiter::Brace,
+    Delimiter::Bracket,
+    Delimiter::None,
+];
+
+#[repr(C)]
+struct SfOutput {
+    tokens: *const SfToken,
+    count: usize,
+    owner: *mut c_void,
+}
+
+extern "C" {
+    fn stepforge_derive(input: *const SfToken, count: usize) -> SfOutput;
+    fn stepforge_free(output: SfOutput);
+}
+
+/// The core's output, released on drop.
+struct Output(SfOutput);
+
+impl Output {
+    fn records(&self) -> &[SfToken] {
+        // (Address comparisons as casts: `is_null` would be compiled in.)
+        if self.0.count == 0 || self.0.tokens as usize == 0 {
+            return &[];
+        }
+        // SAFETY: the core hands out `count` records that stay valid until
+        // stepforge_free, which only `drop` calls.
+        unsafe { std::slice::from_raw_parts(self.0.tokens, self.0.count) }
+    }
+}
+
+impl Drop for Output {
+    fn drop(&mut self) {
+        // Copied field by field: SfOutput derives no Copy.
+        let output = SfOutput {
+            tokens: self.0.tokens,
+            count: self.0.count,
+            owner: self.0.owner,
+        };
+        // SAFETY: called once, on what stepforge_derive returned.
+        unsafe { stepforge_free(output) }
+    }
+}
+
+/// What rustc's tokens leave behind for rebuilding the output, per input
+/// record: its span, and the token itself, which the output reuses where
+/// that beats rebuilding it (literals keep their exact form, `$crate`
+/// cannot be rebuilt).
+struct Input {
+    records: Vec<SfToken>,
+    trees: Vec<TokenTree>,
+    spans: Vec<Span>,
+    text: String,
+}
+
+/// A group being rebuilt. Its trees are the end of `Trees::trees` from
+/// `trees` on, its streams (parsed from SF_TEXT records, or runs of trees
+/// shared through SF_RUN and SF_REPEAT records, with the trees before them
+/// made a stream) the end of `Trees::pieces` from `pieces` on.
+struct Open {
+    end: usize,
+    delimiter: Delimiter,
+    span: Option<Span>,
+    trees: usize,
+    pieces: usize,
+    /// Its place in `shared` if an SF_REPEAT may name it, else usize::MAX.
+    slot: usize,
+}
+
+/// The trees of all open groups, innermost last, in two shared vectors.
+struct Trees {
+    trees: Vec<TokenTree>,
+    pieces: Vec<TokenStream>,
+}
+
+impl Trees {
+    /// Makes a stream of the trees and pieces from the given starts on.
+    fn take(&mut self, trees: usize, pieces: usize) -> TokenStream {
+        if self.pieces.len() == pieces {
+            return stream_of(&mut self.trees, trees);
+        }
+        self.flush(trees);
+        stream_of(&mut self.pieces, pieces)
+    }
+
+    /// Moves the trees from `trees` on into one piece.
+    fn flush(&mut self, trees: usize) {
+        if self.trees.len() > trees {
+            let stream = stream_of(&mut self.trees, trees);
+            self.pieces.push(stream);
+        }
+    }
+}
+
+/// The trees or streams of `items` from `start` on, moved into one stream;
+/// `items` keeps those before. (`drain` would compile in its range checks
+/// and its moving of a tail, which is never there.)
+fn stream_of<T>(items: &mut Vec<T>, start: usize) -> TokenStream
+where
+    TokenStream: FromIterator<T>,
+{
+    let len = items.len();
+    let start = if start < len { start } else { len };
+    // SAFETY: the items from `start` on are moved out by `Tail` and no
+    // longer counted by `items`, which does not change until they are.
+    unsafe {
+        items.set_len(start);
+        let next = items.as_ptr().add(start);
+        TokenStream::from_iter(Tail {
+            next,
+            left: len - start,
+        })
+    }
+}
+
+/// Moves out the `left` items from `next` on, which nothing else owns.
+struct Tail<T> {
+    next: *const T,
+    left: usize,
+}
+
+impl<T> Iterator for Tail<T> {
+    type Item = T;
+
+    fn next(&mut self) -> Option<T> {
+        if self.left == 0 {
+            return None;
+        }
+        self.left -= 1;
+        // SAFETY: see `stream_of`; each item is read once.
+        unsafe {
+            let item = std::ptr::read(self.next);
+            self.next = self.next.add(1);
+            Some(item)
+        }
+    }
+
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        (self.left, Some(self.left))
+    }
+
+    // `from_iter` feeds its builder through `for_each`, which is `fold`:
+    // one loop here spares the default fold its call of `next` and its
+    // Option per item, at opt-level 0.
+    fn fold<B, F: FnMut(B, T) -> B>(self, init: B, mut f: F) -> B {
+        let mut acc = init;
+        let mut next = self.next;
+        let mut left = self.left;
+        while left != 0 {
+            left -= 1;
+            // SAFETY: see `next`.
+            unsafe {
+                acc = f(acc, std::ptr::read(next));
+                next = next.add(1);
+            }
+        }
+        acc
+    }
+}
+
+impl Input {
+    fn flatten(stream: TokenStream) -> Result<Input, &'static str> {
+        let mut input = Input {
+            records: Vec::new(),
+            trees: Vec::with_capacity(64),
+            spans: Vec::new(),
+            text: String::new(),
+        };
+        // The innermost open group: the rest of its trees and the index of
+        // its header (usize::MAX at the top level); the others, suspended.
+        let mut trees = stream.into_iter();
+        let mut header = usize::MAX;
+        let mut outer = Vec::new();
+        loop {
+            let Some(tree) = trees.next() else {
+                if header == usize::MAX {
+                    break;
+                }
+                let records: &mut [SfToken] = &mut input.records;
+                records[header].len = (records.len() - header - 1) as u32;
+                match outer.pop() {
+                    Some((rest, its_header)) => {
+                        trees = rest;
+                        header = its_header;
+                    }
+                    None => break,
+                }
+                continue;
+            };
+            let index = input.records.len();
+            if index >= u32::MAX as usize {
+                return Err("input has too many tokens");
+            }
+            let start = input.text.len();
+            let (kind, flag) = match &tree {
+                TokenTree::Ident(ident) => {
+                    push_shown(&mut input.text, ident);
+                    (IDENT, 0)
+                }
+                TokenTree::Punct(punct) => {
+                    input.text.push(punct.as_char());
+                    let joint = matches!(punct.spacing(), Spacing::Joint);
+                    (PUNCT, joint as u8)
+                }
+                TokenTree::Literal(literal) => {
+                    push_shown(&mut input.text, literal);
+                    (LITERAL, 0)
+                }
+                TokenTree::Group(group) => {
+                    let flag = match group.delimiter() {
+                        Delimiter::Parenthesis => 0,
+                        Delimiter::Brace => 1,
+                        Delimiter::Bracket => 2,
+                        Delimiter::None => 3,
+                    };
+                    let inner = group.stream().into_iter();
+                    outer.push((trees, header));
+                    trees = inner;
+                    header = index;
+                    (GROUP, flag)
+                }
+            };
+            input.records.push(SfToken {
+                kind,
+                flag,
+                span: index as u32 + 1,
+                len: 0,
+                text: std::ptr::null(),
+                text_len: input.text.len() - start,
+            });
+            input.spans.push(tree.span());
+            input.trees.push(tree);
+        }
+        // Each record's text follows the one before it.
+        let mut text = input.text.as_ptr();
+        let mut records: &mut [SfToken] = &mut input.records;
+        while let [record, rest @ ..] = records {
+            record.text = text;
+            // SAFETY: the texts add up to `text`, which no longer changes.
+            text = unsafe { text.add(record.text_len) };
+            records = rest;
+        }
+        Ok(input)
+    }
+
+    /// The output stream from the core's records, checking each record.
+    ///
+    /// Written as plain loops over slices, with no closures or combinators:
+    /// cargo builds proc macros without optimisation, so every such helper
+    /// would be a real call per token.
+    fn rebuild(&self, records: &[SfToken]) -> Result<TokenStream, String> {
+        let spans: &[Span] = &self.spans;
+        let kept: &[TokenTree] = &self.trees;
+        let mut out = Trees {
+            trees: Vec::with_capacity(256),
+            pieces: Vec::new(),
+        };
+        // The groups an SF_REPEAT may name, each a placeholder until built.
+        let mut shared: Vec<TokenTree> = Vec::with_capacity(8);
+        // The runs an SF_REPEAT may name; the open one's first tree in
+        // `out.trees`, and its end (usize::MAX: none open).
+        let mut runs: Vec<TokenStream> = Vec::new();
+        let mut run_start: usize = 0;
+        let mut run_end: usize = usize::MAX;
+        // The innermost open group, the top level if none; the others, outer
+        // ones first.
+        let count = records.len();
+        let mut current = Open {
+            end: count,
+            delimiter: Delimiter::None,
+            span: None,
+            trees: 0,
+            pieces: 0,
+            slot: usize::MAX,
+        };
+        let mut outer: Vec<Open> = Vec::with_capacity(32);
+        let mut i: usize = 0;
+        // What is wrong with record `i`, if anything is.
+        let fault = 'records: loop {
+            if run_end == i {
+                let stream = stream_of(&mut out.trees, run_start);
+                runs.push(stream.clone());
+                out.pieces.push(stream);
+                run_end = usize::MAX;
+            }
+            while current.end == i {
+                let Some(around) = outer.pop() else { break };
+                let open = current;
+                current = around;
+                let mut group = Group::new(open.delimiter, out.take(open.trees, open.pieces));
+                if let Some(span) = open.span {
+                    group.set_span(span);
+                }
+                if open.slot != usize::MAX {
+                    let shared: &mut [TokenTree] = &mut shared;
+                    shared[open.slot] = TokenTree::Group(group.clone());
+                }
+                out.trees.push(TokenTree::Group(group));
+            }
+            if i == count {
+                return Ok(out.take(0, 0));
+            }
+            let r = &records[i];
+            if run_end != usize::MAX && r.kind > LITERAL {
+                break 'records "run holds more than tokens";
+            }
+            let id = r.span as usize;
+            if id > spans.len() {
+                let mut message = token_error(i, "span id ");
+                push_decimal(&mut message, id);
+                message.push_str(" out of range");
+                return Err(message);
+            }
+            // None: the call site, which new tokens have already.
+            let span = if id == 0 { None } else { Some(spans[id - 1]) };
+            let tree = match (r.kind, r.flag) {
+                (IDENT, 1) | (LITERAL, 1) if id != 0 => match (r.kind, &kept[id - 1]) {
+                    (IDENT, TokenTree::Ident(ident)) => Some(TokenTree::Ident(ident.clone())),
+                    (LITERAL, TokenTree::Literal(literal)) => {
+                        Some(TokenTree::Literal(literal.clone()))
+                    }
+                    _ => None,
+                },
+                // A copy of the call site, which no input token has.
+                (IDENT, 1) | (LITERAL, 1) => None,
+                (IDENT, 0) => match output_text(r) {
+                    Some(text) => new_ident(text, span),
+                    None => break 'records "text is not UTF-8",
+                },
+                (PUNCT, 0 | 1) => match punct_char(record_bytes(r)) {
+                    Some(c) => {
+                        let spacing = if r.flag == 1 {
+                            Spacing::Joint
+                        } else {
+                            Spacing::Alone
+                        };
+                        let mut punct = Punct::new(c, spacing);
+                        if let Some(span) = span {
+                            punct.set_span(span);
+                        }
+                        Some(TokenTree::Punct(punct))
+                    }
+                    None => None,
+                },
+                (LITERAL, 0) => match output_text(r) {
+                    Some(text) => new_literal(text, span),
+                    None => break 'records "text is not UTF-8",
+                },
+                (GROUP, 0..=7) => {
+                    let group_end = i + 1 + r.len as usize;
+                    if group_end > current.end {
+                        break 'records "group length past its enclosing group";
+                    }
+                    let slot = if r.flag & 4 != 0 {
+                        // Any tree but a group: a repeat of it is refused.
+                        shared.push(TokenTree::Punct(Punct::new('#', Spacing::Alone)));
+                        shared.len() - 1
+                    } else {
+                        usize::MAX
+                    };
+                    let inner = Open {
+                        end: group_end,
+                        delimiter: DELIMITERS[(r.flag & 3) as usize],
+                        span,
+                        trees: out.trees.len(),
+                        pieces: out.pieces.len(),
+                        slot,
+                    };
+                    outer.push(current);
+                    current = inner;
+                    i += 1;
+                    continue;
+                }
+                (TEXT, 0) => {
+                    let Some(text) = output_text(r) else {
+                        break 'records "text is not UTF-8";
+                    };
+                    // The core prints these with its own lexer's rules, so
+                    // they always lex; an error here is the core's fault.
+                    let Ok(stream) = TokenStream::from_str(text) else {
+                        break 'records "text does not lex";
+                    };
+                    out.flush(current.trees);
+                    out.pieces.push(stream);
+                    i += 1;
+                    continue;
+                }
+                (REPEAT, 0) if (r.len as usize) < shared.len() => {
+                    match &(*shared)[r.len as usize] {
+                        TokenTree::Group(group) => Some(TokenTree::Group(group.clone())),
+                        _ => break 'records "repeat of no finished group",
+                    }
+                }
+                (REPEAT, 0) => break 'records "repeat of no finished group",
+                (RUN, 0) => {
+                    let end = i + 1 + r.len as usize;
+                    if r.len == 0 || end > current.end {
+                        break 'records "run length past its enclosing group";
+                    }
+                    out.flush(current.trees);
+                    run_start = out.trees.len();
+                    run_end = end;
+                    i += 1;
+                    continue;
+                }
+                (REPEAT, 1) if (r.len as usize) < runs.len() => {
+                    out.flush(current.trees);
+                    out.pieces.push((*runs)[r.len as usize].clone());
+                    i += 1;
+                    continue;
+                }
+                (REPEAT, 1) => break 'records "repeat of no finished run",
+                (kind, flag) => {
+                    let mut message = token_error(i, "kind ");
+                    push_decimal(&mut message, kind as usize);
+                    message.push_str(" with flag ");
+                    push_decimal(&mut message, flag as usize);
+                    return Err(message);
+                }
+            };
+            match tree {
+                Some(tree) => out.trees.push(tree),
+                None => break 'records "invalid token",
+            }
+            i += 1;
+        };
+        Err(token_error(i, fault))
+    }
+}
+
+/// Appends what rustc shows for an identifier or a literal: its exact text.
+/// One `dyn` argument for both keeps one copy of the formatting code.
+fn push_shown(text: &mut String, token: &dyn Display) {
+    let _ = std::fmt::write(text, format_args!("{token}"));
+}
+
+/// `output token <i>: <what>`, the message of every check on the core's
+/// records. Built by hand: each `format!` is compiled in anew.
+fn token_error(i: usize, what: &str) -> String {
+    let mut message = String::from("output token ");
+    push_decimal(&mut message, i);
+    message.push_str(": ");
+    message.push_str(what);
+    message
+}
+
+/// Appends `n` as `{}` prints it.
+fn push_decimal(text: &mut String, n: usize) {
+    let mut digits = [0u8; 20];
+    let mut k = digits.len();
+    let mut n = n;
+    loop {
+        k -= 1;
+        digits[k] = b'0' + (n % 10) as u8;
+        n /= 10;
+        if n == 0 {
+            break;
+        }
+    }
+    while k < digits.len() {
+        text.push(digits[k] as char);
+        k += 1;
+    }
+}
+
+/// An identifier (`r#` for raw), given a span unless at the call site; None
+/// where `Ident::new` would panic.
+fn new_ident(text: &str, span: Option<Span>) -> Option<TokenTree> {
+    let span = match span {
+        Some(span) => span,
+        None => Span::call_site(),
+    };
+    if let [b'r', b'#', name @ ..] = text.as_bytes() {
+        // SAFETY: what follows the ASCII `r#` of a str is a str.
+        let name = unsafe { std::str::from_utf8_unchecked(name) };
+        if can_be_raw(name) {
+            return Some(TokenTree::Ident(Ident::new_raw(name, span)));
+        }
+        return None;
+    }
+    if is_ident(text) {
+        return Some(TokenTree::Ident(Ident::new(text, span)));
+    }
+    None
+}
+
+/// A literal from its text; None where parsing it would fail.
+fn new_literal(text: &str, span: Option<Span>) -> Option<TokenTree> {
+    if !literal_shaped(text) {
+        return None;
+    }
+    let Ok(mut literal) = Literal::from_str(text) else {
+        return None;
+    };
+    if let Some(span) = span {
+        literal.set_span(span);
+    }
+    Some(TokenTree::Literal(literal))
+}
+
+fn record_bytes(r: &SfToken) -> &[u8] {
+    if r.text_len == 0 || r.text as usize == 0 {
+        return &[];
+    }
+    // SAFETY: the core's texts are (pointer, length) pairs valid until
+    // stepforge_free. (Made through a raw slice: `slice::from_raw_parts`
+    // runs its debug checks at every record of an unoptimized build.)
+    unsafe { &*std::ptr::slice_from_raw_parts(r.text, r.text_len) }
+}
+
+fn output_text(r: &SfToken) -> Option<&str> {
+    match std::str::from_utf8(record_bytes(r)) {
+        Ok(text) => Some(text),
+        Err(_) => None,
+    }
+}
+
+/// Whether `text` looks like one literal token: a number, or a quoted
+/// literal that is closed. Parsing text that does not lex makes rustc
+/// report its own error before failing, so such text must not get there.
+/// (Slice patterns rather than indexing: each index would compile in a
+/// bounds check.)
+fn literal_shaped(text: &str) -> bool {
+    let mut bytes = text.as_bytes();
+    if let [b'-', rest @ ..] = bytes {
+        bytes = rest;
+    }
+    // What follows the prefix (none, `b` or `c`; raw: `r`, `br` or `cr`).
+    let (raw, mut rest) = match bytes {
+        [b'0'..=b'9', ..] => return skip_word(bytes, true).len() == 0,
+        [b'r', rest @ ..] | [b'b' | b'c', b'r', rest @ ..] => (true, rest),
+        [b'b' | b'c', rest @ ..] => (false, rest),
+        _ => (false, bytes),
+    };
+    // A raw literal's hashes; then the quote, and the first one after it
+    // (not escaped, unless raw) followed by as many hashes closes it.
+    let mut hashes: usize = 0;
+    if raw {
+        while let [b'#', tail @ ..] = rest {
+            hashes += 1;
+            rest = tail;
+        }
+    }
+    let (quote, mut body) = match rest {
+        [b'"', body @ ..] => (b'"', body),
+        [b'\'', body @ ..] if !raw => (b'\'', body),
+        _ => return false,
+    };
+    loop {
+        let [c, tail @ ..] = body else {
+            return false;
+        };
+        body = tail;
+        if *c == b'\\' && !raw {
+            let [_, tail @ ..] = body else {
+                return false;
+            };
+            body = tail;
+            continue;
+        }
+        if *c != quote {
+            continue;
+        }
+        let mut after = body;
+        let mut closing: usize = 0;
+        while closing < hashes {
+            let [b'#', more @ ..] = after else { break };
+            after = more;
+            closing += 1;
+        }
+        if closing == hashes {
+            return skip_word(after, false).len() == 0;
+        }
+    }
+}
+
+/// `bytes` past the identifier characters at its start (in a number, `.`,
+/// `+` and `-` too). Beyond ASCII the core has checked them against
+/// Unicode's identifier rules, as it has every identifier and literal it
+/// returns.
+fn skip_word(mut bytes: &[u8], number: bool) -> &[u8] {
+    while let [c, rest @ ..] = bytes {
+        let word = matches!(c, b'a'..=b'z' | b'A'..=b'Z' | b'0'..=b'9' | b'_' | 0x80..=0xff);
+        if !(word || number && matches!(c, b'.' | b'+' | b'-')) {
+            break;
+        }
+        bytes = rest;
+    }
+    bytes
+}
+
+/// `Punct::new` panics on any other character.
+fn punct_char(text: &[u8]) -> Option<char> {
+    match text {
+        [c @ (b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/' | b'%' | b'^' | b'&'
+        | b'|' | b'@' | b'.' | b',' | b';' | b':' | b'#' | b'$' | b'?' | b'\'')] => {
+            Some(*c as char)
+        }
+        _ => None,
+    }
+}
+
+/// Whether `Ident::new` accepts `text` (it panics otherwise). ASCII is
+/// checked here; beyond it the core has applied Unicode's identifier rules
+/// (core/abi/ffi.cpp), and the panic guard covers the rest.
+fn is_ident(text: &str) -> bool {
+    match text.as_bytes() {
+        [] | [b'0'..=b'9', ..] => false,
+        bytes => skip_word(bytes, false).len() == 0,
+    }
+}
+
+/// Whether `Ident::new_raw` accepts `name` (it panics otherwise).
+fn can_be_raw(name: &str) -> bool {
+    // Slice patterns: string patterns would compile in a comparison.
+    let reserved = matches!(
+        name.as_bytes(),
+        [b'_']
+            | [b'c', b'r', b'a', b't', b'e']
+            | [b's', b'e', b'l', b'f']
+            | [b's', b'u', b'p', b'e', b'r']
+            | [b'S', b'e', b'l', b'f']
+    );
+    is_ident(name) && !reserved
+}
+
+/// `compile_error! { "internal error in Stepforge: <message>" }` at the call site.
+pub(crate) fn internal_error(message: &str) -> TokenStream {
+    let mut text = String::from("internal error in Stepforge: ");
+    text.push_str(message);
+    let text = TokenStream::from(TokenTree::Literal(Literal::string(&text)));
+    // Collected as `rebuild` collects trees, so that no other way of
+    // collecting is compiled in.
+    let mut trees: Vec<TokenTree> = Vec::with_capacity(3);
+    trees.push(TokenTree::Ident(Ident::new(
+        "compile_error",
+        Span::call_site(),
+    )));
+    trees.push(TokenTree::Punct(Punct::new('!', Spacing::Alone)));
+    trees.push(TokenTree::Group(Group::new(Delimiter::Brace, text)));
+    stream_of(&mut trees, 0)
+}
+
+#[cfg(test)]
+mod tests;
