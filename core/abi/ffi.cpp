@@ -71,7 +71,8 @@ bool valid_utf8(std::string_view s) {
 // punctuation mark in and out is looked up.
 constexpr std::array<bool, 256> kPunctChar = [] {
     std::array<bool, 256> table{};
-    for (char c : std::string_view("=<>!~+-*/%^&|@.,;:#$?'")) table[static_cast<unsigned char>(c)] = true;
+#define SYNTAX_PUNCT(c) table[static_cast<unsigned char>(c)] = true;
+#include "syntax/tokens.def"
     return table;
 }();
 

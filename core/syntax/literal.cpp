@@ -121,7 +121,10 @@ void put(Str* out, Unit u, Mode mode) {
 }  // namespace
 
 bool can_be_raw(std::string_view w) {
-    return w != "_" && w != "self" && w != "super" && w != "crate" && w != "Self";
+#define SYNTAX_UNRAW_KEYWORD(word) \
+    if (w == word) return false;
+#include "tokens.def"
+    return true;
 }
 
 Str cat(std::initializer_list<std::string_view> parts) {
