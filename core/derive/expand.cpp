@@ -38,12 +38,16 @@ Result<TokenStream> impl_my_derive(const DeriveInput& item) {
     return out;
 }
 
-TokenStream derive_stepforge(TokenStream input) {
+Output derive_stepforge(TokenStream input) {
+    Output out;
     auto item = parse_derive_input(Buffer::make(std::move(input.toks)));
-    if (!item) return item.error().to_compile_error();
-    auto out = impl_my_derive(*item);
-    if (!out) return out.error().to_compile_error();
-    return std::move(out).value();
+    if (!item) {
+        out.append(item.error().to_compile_error());
+        return out;
+    }
+    auto tokens = impl_my_derive(*item);
+    out.append(tokens ? *tokens : tokens.error().to_compile_error());
+    return out;
 }
 
 }  // namespace stepforge

@@ -3,13 +3,14 @@
 
 #include "syntax/ast.h"
 #include "syntax/error.h"
+#include "syntax/output.h"
 #include "syntax/token.h"
 
 namespace stepforge {
 
 // The registered expansion: the item's tokens in, the generated items (or
 // compile-error tokens) out. Never fails.
-syntax::TokenStream derive_stepforge(syntax::TokenStream input);
+syntax::Output derive_stepforge(syntax::TokenStream input);
 
 // The driver proper, on a parsed item.
 syntax::Result<syntax::TokenStream> impl_my_derive(const syntax::DeriveInput& item);

@@ -72,7 +72,7 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
     const TokenStream& set = k < slots.size() ? slots[k].set : unset;
     TokenStream source, target, destructuring;
     // The lists around this slot are a Text token each, or short.
-    const size_t around = params_printed() ? 2 * kMinTextTokens : slot_params.size();
+    const size_t around = slot_params.size();
     source.toks.reserve(around + 4);
     target.toks.reserve(around + set.size() + 4);
     destructuring.toks.reserve(slot_names.size() + 1);

@@ -138,20 +138,12 @@ void StructInfo::print_slot_params() {
 
 void StructInfo::append_params(size_t i, size_t j, TokenStream& out) const {
     if (i >= j) return;
-    if (!params_printed() || 2 * (j - i) < kMinTextTokens)
-        return out.append(slot_params.toks.data() + param_at[i], slot_params.toks.data() + param_at[j]);
-    size_t end = j < slots.size() ? forward_at[j] - 1 : params_forward.size();
-    out.text(std::string_view(params_forward).substr(forward_at[i], end - forward_at[i]), static_cast<uint32_t>(2 * (j - i)));
+    out.append(slot_params.toks.data() + param_at[i], slot_params.toks.data() + param_at[j]);
 }
 
 TokenStream StructInfo::params_backwards(size_t i, size_t j) const {
     TokenStream out;
     if (i >= j) return out;
-    if (params_printed() && 2 * (j - i) - 1 >= kMinTextTokens) {
-        size_t begin = backward_at[j - 1], end = backward_at[i] + slots[i].param.toks[0].text.size();
-        out.text(std::string_view(params_backward).substr(begin, end - begin), static_cast<uint32_t>(2 * (j - i) - 1));
-        return out;
-    }
     for (size_t s = j; s-- > i;) {
         out.append(slots[s].param);
         if (s > i) out.punct(',');

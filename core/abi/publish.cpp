@@ -1,0 +1,420 @@
+// Publication of the derive's Output as the C ABI's records (ffi.h). A run
+// of plain pieces (call-site code) long enough crosses as one SF_TEXT record
+// that the host parses in one call; a shorter one crosses token by token.
+// A token with a span of the user's crosses alone, with that span; a group
+// holding one crosses as a group record, or, when it equals a group sent
+// before, as an SF_REPEAT of it.
+#include "publish.h"
+
+#include <cstring>
+#include <optional>
+
+#include "base/order.h"
+#include "entry.h"
+#include "output_check.h"
+#include "syntax/error.h"
+#include "syntax/lexer.h"
+
+namespace {
+
+using syntax::Delimiter;
+using syntax::Output;
+using syntax::Span;
+using syntax::Spacing;
+using syntax::Token;
+using syntax::TokenKind;
+using syntax::TokenStream;
+using syntax::Vec;
+using Piece = Output::Piece;
+using stepforge::OutputCheck;
+
+// What the host keeps alive for rustc: the output, whose text block the
+// records point into, and the records.
+struct Owned {
+    Output output;
+    Vec<SfToken> records;
+    // Code handed over without its tokens that crossed token by token,
+    // lexed again: the records point into these tokens' texts.
+    Vec<TokenStream> relexed;
+};
+
+// Runs of plain pieces holding fewer tokens than this cross token by
+// token: parsing a text costs the host a call of its own. Code handed
+// over without its tokens is at least this long, so it seldom needs lexing.
+constexpr uint32_t kMinTextRun = 8;
+static_assert(kMinTextRun <= syntax::kMinBareCode, "bare code crosses as text");
+
+// A group that equals a group sent before, and holds at least this many
+// pieces, crosses as one SF_REPEAT record: the host shares the stream it
+// built the first time (rustc's streams are immutable and shared) instead
+// of building the same tokens again. Even one piece pays: sharing clones a
+// handle, while building a stream is a call of its own through the bridge.
+constexpr uint32_t kMinRepeatPieces = 1;
+
+// SF_GROUP flag bit: an SF_REPEAT record names this group.
+constexpr uint8_t kKeptGroup = 4;
+
+uint64_t hash_combine(uint64_t h, uint64_t v) {
+    h ^= v;
+    h *= 0x100000001b3ULL;
+    return h ^ (h >> 29);
+}
+
+uint64_t hash_bytes(std::string_view s) {
+    uint64_t h = s.size();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, sizeof w);
+        h = hash_combine(h, w);
+    }
+    if (i < s.size()) {
+        uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, s.size() - i);
+        h = hash_combine(h, w);
+    }
+    return h;
+}
+
+// An array of `n` entries left unset, for a pass that writes each entry it
+// reads: zeroing it would cost as much as a good part of the pass.
+template <class T>
+class UnsetArray {
+public:
+    explicit UnsetArray(size_t n) : p_(new T[n]) {}
+    UnsetArray(const UnsetArray&) = delete;
+    UnsetArray& operator=(const UnsetArray&) = delete;
+    ~UnsetArray() { delete[] p_; }
+    T& operator[](size_t i) { return p_[i]; }
+    const T& operator[](size_t i) const { return p_[i]; }
+
+private:
+    T* p_;
+};
+
+// Whether a piece needs a record of its own, text being unable to say it.
+bool unplain_group(const Piece& p) { return p.is_group() && !p.plain; }
+
+// The end of the piece at `i`, clamped to `limit`: a group closed out of
+// order (or not at all) cannot make a pass read past its parent.
+size_t piece_end(const Vec<Piece>& pieces, size_t i, size_t limit) { return syntax::min_of(pieces[i].end(i), limit); }
+
+// hash[i] for each group piece i that is not plain: a hash of all of it,
+// from its children's (inner groups come later, so a backward pass has
+// them ready). Other entries are unset. Returns how many groups it hashed.
+size_t hash_groups(const Output& out, UnsetArray<uint64_t>& hash) {
+    const Vec<Piece>& pieces = out.pieces();
+    size_t groups = 0;
+    for (size_t i = pieces.size(); i-- > 0;) {
+        const Piece& p = pieces[i];
+        if (!unplain_group(p)) continue;
+        ++groups;
+        uint64_t h = hash_combine(p.span.id, uint64_t{p.style} << 32 | p.inner);
+        for (size_t j = i + 1, end = piece_end(pieces, i, pieces.size()); j < end; j = piece_end(pieces, j, end)) {
+            const Piece& c = pieces[j];
+            uint64_t v = unplain_group(c) ? hash[j]
+                         : c.spelled      ? reinterpret_cast<uintptr_t>(c.spelled)
+                                          : hash_bytes(out.text_of(c)) ^ c.span.id;
+            h = hash_combine(h, v ^ uint64_t{c.tokens} << 40 ^ uint64_t{c.style} << 56);
+        }
+        hash[i] = h;
+    }
+    return groups;
+}
+
+// Whether the pieces at `a` and `b` say the same tokens: equal pieces
+// publish as equal records.
+bool same_pieces(const Output& out, size_t a, size_t b) {
+    const Vec<Piece>& pieces = out.pieces();
+    size_t n = pieces[a].end(a) - a;
+    if (pieces[b].end(b) - b != n || a + n > pieces.size() || b + n > pieces.size()) return false;
+    for (size_t k = 0; k < n; ++k) {
+        const Piece &x = pieces[a + k], &y = pieces[b + k];
+        if (x.kind != y.kind || x.token != y.token || x.style != y.style || x.plain != y.plain || !(x.span == y.span) ||
+            x.tokens != y.tokens || x.inner != y.inner || x.size != y.size)
+            return false;
+        if (!x.is_group() && std::memcmp(out.text().data() + x.at, out.text().data() + y.at, x.size) != 0) return false;
+    }
+    return true;
+}
+
+// The input the host sent, for telling which output tokens are copies of
+// input tokens (the host then reuses its own token without looking at the
+// text).
+struct InputView {
+    const SfToken* records;
+    size_t count;
+};
+
+bool is_input_copy(const Piece& p, std::string_view text, InputView in) {
+    if (p.span.is_call_site() || p.span.id > in.count || p.token == TokenKind::Punct) return false;
+    const SfToken& r = in.records[p.span.id - 1];
+    return r.kind == static_cast<uint8_t>(p.token) && r.text_len == text.size() &&
+           (r.text_len == 0 || (r.text != nullptr && std::char_traits<char>::compare(r.text, text.data(), r.text_len) == 0));
+}
+
+// The first group sent with each tree hash, in an open-addressing table
+// sized for the output's groups (at most half full).
+class SentGroups {
+public:
+    struct Entry {
+        uint64_t hash = 0;
+        size_t piece = npos, record = 0;
+    };
+    explicit SentGroups(size_t groups) {
+        size_t size = 16;
+        while (size < 2 * groups) size *= 2;
+        table_.resize(size);
+    }
+    // The entry for `hash`: the first group sent with it, or a new entry
+    // holding `piece` and `record` (then `inserted` is set).
+    const Entry& find_or_add(uint64_t hash, size_t piece, size_t record, bool& inserted) {
+        size_t mask = table_.size() - 1;
+        // From the hash's high bits, which depend on all of its input.
+        for (size_t i = (hash >> 32) & mask;; i = (i + 1) & mask) {
+            Entry& e = table_[i];
+            if (e.piece == npos) {
+                e = Entry{hash, piece, record};
+                inserted = true;
+                return e;
+            }
+            if (e.hash == hash) {
+                inserted = false;
+                return e;
+            }
+        }
+    }
+
+private:
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    Vec<Entry> table_;
+};
+
+// SF_REPEAT records name their group by its record index while publishing;
+// the host counts kept groups instead, in record order.
+void number_kept_groups(Vec<SfToken>& records) {
+    UnsetArray<uint32_t> number(records.size());  // record index -> its number among the kept groups (set for those)
+    uint32_t kept = 0;
+    for (size_t k = 0; k < records.size(); ++k) {
+        SfToken& r = records[k];
+        if (r.kind == SF_GROUP && (r.flag & kKeptGroup))
+            number[k] = kept++;
+        else if (r.kind == SF_REPEAT)
+            r.kept = number[r.kept];  // the group came before and was marked
+    }
+}
+
+SfToken group_record(Delimiter d, Span span) { return SfToken{SF_GROUP, static_cast<uint8_t>(d), span.id, 0, 0, nullptr, 0}; }
+
+// The pieces as records, in one pass. Returns what is wrong with the
+// output (the first invalid token), without finishing, or nothing once
+// `out` is set.
+class Publisher {
+public:
+    Publisher(Owned& owned, InputView in) : owned_(owned), out_(owned.output), pieces_(out_.pieces()), in_(in) {}
+
+    std::optional<syntax::Str> run(SfOutput& result) {
+        const size_t n = pieces_.size();
+        // Text runs leave about one record for every two pieces.
+        records().reserve(n / 2 + 4);
+        UnsetArray<uint64_t> hash(n);
+        SentGroups sent(hash_groups(out_, hash));
+        bool repeats = false;
+        struct Frame {
+            size_t next, end, header;  // header: the group's record, or npos at the top
+        };
+        Vec<Frame> stack{{0, n, npos}};
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.next >= f.end) {
+                if (!flush()) return problem_;
+                if (f.header != npos) records()[f.header].len = static_cast<uint32_t>(records().size() - f.header - 1);
+                stack.pop_back();
+                continue;
+            }
+            const size_t i = f.next;
+            const Piece& p = pieces_[i];
+            const size_t end = piece_end(pieces_, i, f.end);
+            f.next = end;
+            if (p.plain) {
+                add_to_run(i, end);
+                continue;
+            }
+            if (!flush()) return problem_;
+            if (!p.is_group()) {
+                if (!token_record(p)) return problem_;
+                continue;
+            }
+            if (end - i - 1 >= kMinRepeatPieces) {
+                bool first = false;
+                const SentGroups::Entry& e = sent.find_or_add(hash[i], i, records().size(), first);
+                if (!first && same_pieces(out_, e.piece, i)) {
+                    records()[e.record].flag |= kKeptGroup;
+                    records().push_back(SfToken{SF_REPEAT, 0, 0, 0, static_cast<uint32_t>(e.record), nullptr, 0});
+                    repeats = true;
+                    continue;
+                }
+            }
+            records().push_back(group_record(p.delim(), p.span));
+            stack.push_back({i + 1, end, records().size() - 1});  // `f` is not used past here
+        }
+        if (repeats) number_kept_groups(records());
+        result = SfOutput{records().data(), records().size(), &owned_};
+        return std::nullopt;
+    }
+
+private:
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+    Vec<SfToken>& records() { return owned_.records; }
+    const char* text_at(uint32_t at) const { return out_.text().data() + at; }
+
+    // The plain pieces at [i, end) (a piece and those inside it) join the run.
+    void add_to_run(size_t i, size_t end) {
+        const Piece& p = pieces_[i];
+        if (run_begin_ == run_end_) run_begin_ = i;
+        run_end_ = end;
+        run_tokens_ += p.tokens;
+        run_text_end_ = p.at + p.size;
+        // The joint punctuation marks that end the run stay out of its
+        // text: their spacing leans on the token after them, which text
+        // would lose (`<&` before a user's `'a`).
+        if (p.joint())
+            ++run_joint_tail_;
+        else if (p.kind == Output::PieceKind::Code)
+            run_joint_tail_ = p.style == p.tokens ? run_joint_tail_ + p.style : p.style;
+        else
+            run_joint_tail_ = 0;
+    }
+
+    // Publishes the run of plain pieces, if any: as text when long enough.
+    bool flush() {
+        if (run_begin_ == run_end_) return true;
+        const size_t begin = run_begin_, end = run_end_;
+        const uint32_t tail = run_joint_tail_;
+        const bool text = run_tokens_ - tail >= kMinTextRun;
+        const uint32_t text_end = run_text_end_ - tail;
+        run_begin_ = run_end_ = 0;
+        run_tokens_ = run_joint_tail_ = 0;
+        if (!text) return spell(begin, end);
+        for (size_t k = begin; k < end; ++k)
+            if (pieces_[k].is_token() && !check_.valid(pieces_[k].token, out_.text_of(pieces_[k]))) return invalid(pieces_[k]);
+        const uint32_t at = pieces_[begin].at;
+        records().push_back(SfToken{SF_TEXT, 0, 0, 0, 0, text_at(at), text_end - at});
+        for (uint32_t k = 0; k < tail; ++k)
+            records().push_back(SfToken{SF_PUNCT, static_cast<uint8_t>(Spacing::Joint), 0, 0, 0, text_at(text_end + k), 1});
+        return true;
+    }
+
+    // Plain pieces [begin, end) token by token.
+    bool spell(size_t begin, size_t end) {
+        struct Open {
+            size_t end, header;
+        };
+        Vec<Open> open;
+        for (size_t k = begin;; ++k) {
+            while (!open.empty() && (k >= open.back().end || k >= end)) {
+                records()[open.back().header].len = static_cast<uint32_t>(records().size() - open.back().header - 1);
+                open.pop_back();
+            }
+            if (k >= end) return true;
+            const Piece& p = pieces_[k];
+            if (p.is_group()) {
+                records().push_back(group_record(p.delim(), p.span));
+                open.push_back({piece_end(pieces_, k, end), records().size() - 1});
+            } else if (p.is_token()) {
+                if (!token_record(p)) return false;
+            } else if (p.spelled) {
+                spelled_records(p.spelled, p.spelled + p.tokens);
+            } else if (!relexed_records(p)) {
+                return false;
+            }
+        }
+    }
+
+    bool token_record(const Piece& p) {
+        std::string_view text = out_.text_of(p);
+        const bool copy = is_input_copy(p, text, in_);
+        // An exact copy of an input token is rustc's own, which the host
+        // hands back as it is: valid whatever our Unicode tables say.
+        if (!copy && !check_.valid(p.token, text)) return invalid(p);
+        uint8_t flag = p.token == TokenKind::Punct ? p.style : static_cast<uint8_t>(copy);
+        records().push_back(SfToken{static_cast<uint8_t>(p.token), flag, p.span.id, 0, 0, text.data(), text.size()});
+        return true;
+    }
+
+    // Tokens of the writer's or of the lexer's, valid by construction, at
+    // the call site.
+    void spelled_records(const Token* begin, const Token* end) {
+        for (const Token* t = begin; t < end; ++t) {
+            if (t->is_group()) {
+                SfToken r = group_record(t->delim, Span::call_site());
+                r.len = t->len;
+                records().push_back(r);
+            } else {
+                uint8_t flag = t->is_punct() ? static_cast<uint8_t>(t->spacing) : 0;
+                records().push_back(SfToken{static_cast<uint8_t>(t->kind), flag, 0, 0, 0, t->text.data(), t->text.size()});
+            }
+        }
+    }
+
+    bool relexed_records(const Piece& p) {
+        auto lexed = syntax::lex(out_.text_of(p));
+        if (!lexed) {
+            problem_ = syntax::Str("the expansion holds code that does not lex: `") + out_.text_of(p) + "`";
+            return false;
+        }
+        TokenStream& kept = owned_.relexed.emplace_back(std::move(lexed).value());
+        spelled_records(kept.toks.data(), kept.toks.data() + kept.toks.size());
+        return true;
+    }
+
+    bool invalid(const Piece& p) {
+        problem_ = OutputCheck::problem(out_.text_of(p));
+        return false;
+    }
+
+    Owned& owned_;
+    const Output& out_;
+    const Vec<Piece>& pieces_;
+    InputView in_;
+    OutputCheck check_;
+    std::optional<syntax::Str> problem_;
+    // The run of plain pieces not yet published: pieces [begin, end), the
+    // tokens they hold, where their text ends, and how many joint
+    // punctuation marks end it.
+    size_t run_begin_ = 0, run_end_ = 0;
+    uint32_t run_tokens_ = 0, run_text_end_ = 0, run_joint_tail_ = 0;
+};
+
+}  // namespace
+
+extern "C" void stepforge_free(SfOutput output) { delete static_cast<Owned*>(output.owner); }
+
+Output stepforge::internal_error(std::string_view what) {
+    syntax::Str message = "internal error in Stepforge: ";
+    message += what;
+    Output out;
+    out.append(syntax::Error(std::move(message), Span::call_site()).to_compile_error());
+    return out;
+}
+
+SfOutput stepforge::publish_output(Output output, const SfToken* input, size_t count) {
+    // Deleted here unless handed to the host (stepforge_free deletes it).
+    struct Holder {
+        Owned* owned = new Owned;
+        ~Holder() { delete owned; }
+    } holder;
+    Owned* owned = holder.owned;
+    owned->output = std::move(output);
+    InputView in{input, input ? count : 0};
+    SfOutput out{};
+    if (std::optional<syntax::Str> problem = Publisher(*owned, in).run(out)) {
+        owned->output = internal_error(*problem);
+        owned->records.clear();
+        owned->relexed.clear();
+        if (Publisher(*owned, in).run(out)) return stepforge::last_resort();  // our own error holds valid tokens only
+    }
+    holder.owned = nullptr;
+    return out;
+}

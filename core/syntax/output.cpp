@@ -1,0 +1,130 @@
+#include "output.h"
+
+#include "base/order.h"
+#include "base/raise.h"
+
+namespace syntax {
+
+uint32_t Output::put(std::string_view s) {
+    // Offsets are 32-bit; the C ABI's entry turns this into an internal
+    // error naming it.
+    if (text_.size() + s.size() + 1 > UINT32_MAX) raise_failure("output text too long");
+    if (!glued_) text_ += ' ';
+    auto at = static_cast<uint32_t>(text_.size());
+    text_.append(s.data(), s.size());
+    return at;
+}
+
+void Output::code(const Code& c) {
+    if (c.count == 0) return;
+    Piece& p = pieces_.emplace_back();
+    p.at = put(c.text);
+    p.size = static_cast<uint32_t>(c.text.size());
+    p.tokens = c.count;
+    p.style = c.joint_tail;
+    p.spelled = c.tokens;
+    tokens_ += c.count;
+    glued_ = c.joint_tail > 0;
+}
+
+void Output::token(TokenKind kind, std::string_view text, Spacing spacing, Span span) {
+    // A text viewing this very block is copied first: growing it frees it.
+    if (!text_.empty() && text.data() >= text_.data() && text.data() < text_.data() + text_.size())
+        return token(kind, Str(text), spacing, span);
+    Piece& p = pieces_.emplace_back();
+    p.at = put(text);
+    p.size = static_cast<uint32_t>(text.size());
+    p.tokens = 1;
+    p.span = span;
+    p.kind = PieceKind::Token;
+    p.token = kind;
+    p.style = static_cast<uint8_t>(spacing);
+    p.plain = span.is_call_site();
+    if (!p.plain) mark_unplain();
+    ++tokens_;
+    glued_ = kind == TokenKind::Punct && spacing == Spacing::Joint;
+}
+
+void Output::puncts(std::string_view chars, Span span) {
+    for (size_t i = 0; i < chars.size(); ++i) punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
+}
+
+void Output::string_literal(std::string_view value, Span span) { literal(quote_string(value), span); }
+
+size_t Output::open_group(Delimiter d, Span span) {
+    static constexpr char open[] = {'(', '{', '[', 0};
+    const char c = open[static_cast<int>(d)];
+    const uint32_t at = c ? put(std::string_view(&c, 1)) : static_cast<uint32_t>(text_.size());
+    Piece& p = pieces_.emplace_back();
+    p.at = at;
+    p.tokens = tokens_;  // until it closes: the tokens before it
+    p.span = span;
+    p.kind = PieceKind::Group;
+    p.style = static_cast<uint8_t>(d);
+    // Text gives every group the call site, and has no invisible delimiters.
+    p.plain = span.is_call_site() && d != Delimiter::None;
+    if (!p.plain) mark_unplain();
+    ++tokens_;
+    glued_ = true;
+    return pieces_.size() - 1;
+}
+
+void Output::close_group(size_t handle) {
+    static constexpr char close[] = {')', '}', ']', 0};
+    Piece& p = pieces_[handle];
+    if (const char c = close[p.style]) {
+        glued_ = true;  // no space before the closing delimiter
+        put(std::string_view(&c, 1));
+    }
+    p.size = static_cast<uint32_t>(text_.size()) - p.at;
+    p.tokens = tokens_ - p.tokens;
+    p.inner = static_cast<uint32_t>(pieces_.size() - handle - 1);
+    if (last_unplain_ > handle + 1) p.plain = false;
+    glued_ = false;
+}
+
+void Output::group(Delimiter d, const TokenStream& inner, Span span) {
+    size_t h = open_group(d, span);
+    append(inner);
+    close_group(h);
+}
+
+void Output::append(const Token* begin, const Token* end) {
+    // Group ends still open, innermost last: where each ends, and its handle.
+    Vec<std::pair<const Token*, size_t>> open;
+    for (const Token* t = begin;; ++t) {
+        while (!open.empty() && (t >= open.back().first || t >= end)) {
+            close_group(open.back().second);
+            open.pop_back();
+        }
+        if (t >= end) break;
+        if (t->is_group())
+            open.push_back({t + 1 + min_of<size_t>(t->len, static_cast<size_t>(end - t - 1)), open_group(t->delim, t->span)});
+        else
+            token(t->kind, t->text.view(), t->spacing, t->span);
+    }
+}
+
+void Output::append(const Output& other) {
+    if (other.empty()) return;
+    if (!glued_) text_ += ' ';
+    if (text_.size() + other.text_.size() > UINT32_MAX) raise_failure("output text too long");
+    const auto base = static_cast<uint32_t>(text_.size());
+    const size_t first = pieces_.size();
+    text_ += other.text_;
+    pieces_.reserve(first + other.pieces_.size());
+    for (Piece p : other.pieces_) {
+        p.at += base;
+        pieces_.push_back(p);
+    }
+    if (other.last_unplain_) last_unplain_ = first + other.last_unplain_;
+    tokens_ += other.tokens_;
+    glued_ = other.glued_;
+}
+
+void Output::reserve(size_t pieces, size_t text_bytes) {
+    pieces_.reserve(pieces);
+    text_.reserve(text_bytes);
+}
+
+}  // namespace syntax
