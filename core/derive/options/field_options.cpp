@@ -1,9 +1,10 @@
 // Field-level options: `#[builder(...)]` on a field and inside the
 // struct's `field_defaults(...)`.
+#include "derive/options/option_item.h"
+#include "derive/options/records.h"
+#include "derive/util.h"
 #include "syntax/grammar.h"
 #include "syntax/lexer.h"
-#include "field_info.h"
-#include "util.h"
 
 namespace stepforge {
 
@@ -92,25 +93,6 @@ Status FieldBuilderAttr::apply_meta(const Expr& written) {
     case OptionItem::Other: break;
     }
     return spanned_error(item.tokens, "Expected (<...>=<...>)");
-}
-
-Status FieldBuilderAttr::inter_fields_conflicts() const {
-    if (setter.skip && !default_)
-        return Error("#[builder(skip)] must be accompanied by default or default_code", *setter.skip);
-    struct Shape {
-        const char* name;
-        Span span;
-    };
-    Vec<Shape> on;
-    if (setter.transform) on.push_back({"transform", setter.transform->span});
-    if (setter.strip_option) on.push_back({"strip_option", *setter.strip_option});
-    if (setter.strip_bool) on.push_back({"strip_bool", *setter.strip_bool});
-    if (on.size() <= 1) return ok();
-    syntax::Str earlier;
-    for (size_t i = 0; i + 1 < on.size(); ++i) earlier += (i ? ", " : "") + syntax::Str(on[i].name);
-    Error e(syntax::Str(on.back().name) + " conflicts with " + earlier, on.back().span);
-    for (size_t i = 0; i + 1 < on.size(); ++i) e.combine(Error(syntax::Str(on[i].name) + " set here", on[i].span));
-    return e;
 }
 
 }  // namespace stepforge

@@ -3,18 +3,12 @@
 #include "base/order.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
-#include "struct_info.h"
-#include "util.h"
+#include "derive/model/struct_info.h"
+#include "derive/util.h"
 
 namespace stepforge {
 
 using namespace syntax;
-
-Result<TokenStream> StructInfo::required_field_impl(const FieldInfo& field) const {
-    TokenStream out;
-    TRY(required_field_impl(field, out));
-    return out;
-}
 
 Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out) const {
     static const Template tpl(R"(

@@ -1,6 +1,7 @@
 // Options inside `setter(...)`, and transform closures.
-#include "field_info.h"
-#include "util.h"
+#include "derive/options/option_item.h"
+#include "derive/options/records.h"
+#include "derive/util.h"
 
 namespace stepforge {
 
