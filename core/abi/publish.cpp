@@ -60,20 +60,18 @@ uint64_t hash_combine(uint64_t h, uint64_t v) {
     return h ^ (h >> 29);
 }
 
-uint64_t hash_bytes(std::string_view s) {
-    uint64_t h = s.size();
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        uint64_t w;
-        std::memcpy(&w, s.data() + i, sizeof w);
-        h = hash_combine(h, w);
+// A text by its size and its first and last eight bytes: texts that
+// differ only in between collide, which costs a compare, never a wrong
+// answer.
+uint64_t text_hash(std::string_view s) {
+    uint64_t head = 0, tail = 0;
+    if (s.size() >= 8) {
+        std::memcpy(&head, s.data(), 8);
+        std::memcpy(&tail, s.data() + s.size() - 8, 8);
+    } else {
+        for (char c : s) head = head << 8 | static_cast<unsigned char>(c);
     }
-    if (i < s.size()) {
-        uint64_t w = 0;
-        std::memcpy(&w, s.data() + i, s.size() - i);
-        h = hash_combine(h, w);
-    }
-    return h;
+    return hash_combine(head * 0x9e3779b97f4a7c15ULL ^ s.size(), tail);
 }
 
 // An array of `n` entries left unset, for a pass that writes each entry it
@@ -92,12 +90,13 @@ private:
     T* p_;
 };
 
-// Whether a piece needs a record of its own, text being unable to say it.
-bool unplain_group(const Piece& p) { return p.is_group() && !p.plain; }
+[[gnu::always_inline]] inline bool unplain_group(const Piece& p) { return p.is_group() && !p.plain; }
 
 // The end of the piece at `i`, clamped to `limit`: a group closed out of
 // order (or not at all) cannot make a pass read past its parent.
-size_t piece_end(const Vec<Piece>& pieces, size_t i, size_t limit) { return syntax::min_of(pieces[i].end(i), limit); }
+[[gnu::always_inline]] inline size_t piece_end(const Vec<Piece>& pieces, size_t i, size_t limit) {
+    return syntax::min_of(pieces[i].end(i), limit);
+}
 
 // hash[i] for each group piece i that is not plain: a hash of all of it,
 // from its children's (inner groups come later, so a backward pass has
@@ -112,29 +111,36 @@ size_t hash_groups(const Output& out, UnsetArray<uint64_t>& hash) {
         uint64_t h = hash_combine(p.span.id, uint64_t{p.style} << 32 | p.inner);
         for (size_t j = i + 1, end = piece_end(pieces, i, pieces.size()); j < end; j = piece_end(pieces, j, end)) {
             const Piece& c = pieces[j];
+            // A template's code by the tokens it was printed from.
             uint64_t v = unplain_group(c) ? hash[j]
                          : c.spelled      ? reinterpret_cast<uintptr_t>(c.spelled)
-                                          : hash_bytes(out.text_of(c)) ^ c.span.id;
-            h = hash_combine(h, v ^ uint64_t{c.tokens} << 40 ^ uint64_t{c.style} << 56);
+                                          : text_hash(out.text_of(c));
+            h = hash_combine(h, v ^ (uint64_t{c.span.id} << 32 | uint64_t{c.tokens} << 8 | c.style));
         }
         hash[i] = h;
     }
     return groups;
 }
 
-// Whether the pieces at `a` and `b` say the same tokens: equal pieces
-// publish as equal records.
-bool same_pieces(const Output& out, size_t a, size_t b) {
+// The fields of a piece but where its text starts, and its text's start
+// from `base`: equal for equal pieces of equal groups.
+[[gnu::always_inline]] inline bool same_shape(const Piece& x, uint32_t x_base, const Piece& y, uint32_t y_base) {
+    return x.size == y.size && x.tokens == y.tokens && x.inner == y.inner && x.span == y.span && x.kind == y.kind &&
+           x.token == y.token && x.style == y.style && x.plain == y.plain && x.at - x_base == y.at - y_base;
+}
+
+// Whether the groups at `a` and `b` say the same tokens: the same text, cut
+// into the same pieces (equal pieces publish as equal records).
+bool same_group(const Output& out, size_t a, size_t b) {
     const Vec<Piece>& pieces = out.pieces();
-    size_t n = pieces[a].end(a) - a;
+    const size_t n = pieces[a].end(a) - a;
     if (pieces[b].end(b) - b != n || a + n > pieces.size() || b + n > pieces.size()) return false;
-    for (size_t k = 0; k < n; ++k) {
-        const Piece &x = pieces[a + k], &y = pieces[b + k];
-        if (x.kind != y.kind || x.token != y.token || x.style != y.style || x.plain != y.plain || !(x.span == y.span) ||
-            x.tokens != y.tokens || x.inner != y.inner || x.size != y.size)
-            return false;
-        if (!x.is_group() && std::memcmp(out.text().data() + x.at, out.text().data() + y.at, x.size) != 0) return false;
-    }
+    const uint32_t a_base = pieces[a].at, b_base = pieces[b].at;
+    if (pieces[a].size != pieces[b].size ||
+        std::memcmp(out.text().data() + a_base, out.text().data() + b_base, pieces[a].size) != 0)
+        return false;
+    for (size_t k = 0; k < n; ++k)
+        if (!same_shape(pieces[a + k], a_base, pieces[b + k], b_base)) return false;
     return true;
 }
 
@@ -248,7 +254,7 @@ public:
             if (end - i - 1 >= kMinRepeatPieces) {
                 bool first = false;
                 const SentGroups::Entry& e = sent.find_or_add(hash[i], i, records().size(), first);
-                if (!first && same_pieces(out_, e.piece, i)) {
+                if (!first && same_group(out_, e.piece, i)) {
                     records()[e.record].flag |= kKeptGroup;
                     records().push_back(SfToken{SF_REPEAT, 0, 0, 0, static_cast<uint32_t>(e.record), nullptr, 0});
                     repeats = true;

@@ -12,7 +12,8 @@ namespace stepforge {
 // compile-error tokens) out. Never fails.
 syntax::Output derive_stepforge(syntax::TokenStream input);
 
-// The driver proper, on a parsed item.
-syntax::Result<syntax::TokenStream> impl_my_derive(const syntax::DeriveInput& item);
+// The driver proper, on a parsed item: the generated items written at the
+// end of `out`, or the first error (and `out` left half written).
+syntax::Status impl_my_derive(const syntax::DeriveInput& item, syntax::Output& out);
 
 }  // namespace stepforge

@@ -1,18 +1,18 @@
 #include "output.h"
 
+#include <cstring>
+
 #include "base/order.h"
-#include "base/raise.h"
 
 namespace syntax {
 
-uint32_t Output::put(std::string_view s) {
-    // Offsets are 32-bit; the C ABI's entry turns this into an internal
-    // error naming it.
-    if (text_.size() + s.size() + 1 > UINT32_MAX) raise_failure("output text too long");
-    if (!glued_) text_ += ' ';
-    auto at = static_cast<uint32_t>(text_.size());
-    text_.append(s.data(), s.size());
-    return at;
+// Inlined into the writers below, which the expansion calls per token.
+[[gnu::always_inline]] inline uint32_t Output::put(std::string_view s) {
+    // (Str keeps its size within 32 bits, and raises past that.)
+    char* w = text_.extend(s.size() + (glued_ ? 0 : 1));
+    if (!glued_) *w++ = ' ';
+    std::memcpy(w, s.data(), s.size());
+    return static_cast<uint32_t>(w - text_.data());
 }
 
 void Output::code(const Code& c) {
@@ -31,16 +31,11 @@ void Output::token(TokenKind kind, std::string_view text, Spacing spacing, Span 
     // A text viewing this very block is copied first: growing it frees it.
     if (!text_.empty() && text.data() >= text_.data() && text.data() < text_.data() + text_.size())
         return token(kind, Str(text), spacing, span);
-    Piece& p = pieces_.emplace_back();
-    p.at = put(text);
-    p.size = static_cast<uint32_t>(text.size());
-    p.tokens = 1;
-    p.span = span;
-    p.kind = PieceKind::Token;
-    p.token = kind;
-    p.style = static_cast<uint8_t>(spacing);
-    p.plain = span.is_call_site();
-    if (!p.plain) mark_unplain();
+    const uint32_t at = put(text);
+    const bool plain = span.is_call_site();
+    pieces_.push_back(Piece{at, static_cast<uint32_t>(text.size()), 1, 0, span, PieceKind::Token, kind,
+                            static_cast<uint8_t>(spacing), plain, nullptr});
+    if (!plain) mark_unplain();
     ++tokens_;
     glued_ = kind == TokenKind::Punct && spacing == Spacing::Joint;
 }
@@ -107,19 +102,43 @@ void Output::append(const Token* begin, const Token* end) {
 
 void Output::append(const Output& other) {
     if (other.empty()) return;
-    if (!glued_) text_ += ' ';
-    if (text_.size() + other.text_.size() > UINT32_MAX) raise_failure("output text too long");
-    const auto base = static_cast<uint32_t>(text_.size());
     const size_t first = pieces_.size();
-    text_ += other.text_;
-    pieces_.reserve(first + other.pieces_.size());
-    for (Piece p : other.pieces_) {
-        p.at += base;
-        pieces_.push_back(p);
-    }
+    copy_pieces(other, 0, other.pieces_.size(), put(other.text()));
     if (other.last_unplain_) last_unplain_ = first + other.last_unplain_;
     tokens_ += other.tokens_;
     glued_ = other.glued_;
+}
+
+void Output::append(const Output& other, size_t begin, size_t end) {
+    end = min_of(end, other.pieces_.size());
+    if (begin >= end) return;
+    // Its trees: their text, their tokens, and whether the last is glued
+    // to what follows.
+    uint32_t text_end = 0, tokens = 0;
+    bool glued = false;
+    for (size_t i = begin; i < end; i = other.pieces_[i].end(i)) {
+        const Piece& p = other.pieces_[i];
+        text_end = p.at + p.size;
+        tokens += p.tokens;
+        glued = p.joint() || (p.kind == PieceKind::Code && p.style > 0);
+    }
+    const uint32_t from = other.pieces_[begin].at;
+    const size_t first = pieces_.size();
+    copy_pieces(other, begin, end, put(std::string_view(other.text_.data() + from, text_end - from)) - from);
+    for (size_t i = end; i-- > begin;)
+        if (!other.pieces_[i].plain) {
+            last_unplain_ = first + (i - begin) + 1;
+            break;
+        }
+    tokens_ += tokens;
+    glued_ = glued;
+}
+
+void Output::copy_pieces(const Output& other, size_t begin, size_t end, uint32_t shift) {
+    const size_t first = pieces_.size();
+    pieces_.insert(pieces_.end(), other.pieces_.data() + begin, other.pieces_.data() + end);
+    // (Modulo 2^32: the text moves back as often as forward.)
+    for (size_t i = first; i < pieces_.size(); ++i) pieces_[i].at += shift;
 }
 
 void Output::reserve(size_t pieces, size_t text_bytes) {

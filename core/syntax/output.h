@@ -36,6 +36,23 @@ struct Code {
     const Token* tokens = nullptr;
 };
 
+class Output;
+
+// Output written where it is used (a template's interpolation, the names a
+// printer inserts), by a function of the caller's: what a wide struct's
+// impls list is written straight into its place.
+class Writer {
+public:
+    template <class F>
+    explicit Writer(const F& write)
+        : context_(&write), write_([](const void* c, Output& out) { (*static_cast<const F*>(c))(out); }) {}
+    void operator()(Output& out) const { write_(context_, out); }
+
+private:
+    const void* context_;
+    void (*write_)(const void*, Output&);
+};
+
 class Output {
 public:
     enum class PieceKind : uint8_t { Code, Token, Group };
@@ -89,6 +106,9 @@ public:
     // Whole token trees; a group cut short by `end` closes there.
     void append(const Token* begin, const Token* end);
     void append(const Output& other);
+    void append(const Writer& write) { write(*this); }
+    // Pieces [begin, end) of `other`, whole trees.
+    void append(const Output& other, size_t begin, size_t end);
     void reserve(size_t pieces, size_t text_bytes);
 
 private:
@@ -97,6 +117,8 @@ private:
     // opening delimiter). Returns where `s` starts.
     uint32_t put(std::string_view s);
     void mark_unplain() { last_unplain_ = pieces_.size(); }
+    // Pieces [begin, end) of `other`, their text moved by `shift` bytes.
+    void copy_pieces(const Output& other, size_t begin, size_t end, uint32_t shift);
 
     Str text_;
     Vec<Piece> pieces_;

@@ -115,8 +115,13 @@ void write_fixed(const Op& op, TokenStream& out) { out.append(op.code.tokens, op
 void write_fixed(const Op& op, Output& out) { out.code(op.code); }
 void write_token(const Token& t, TokenStream& out) { out.toks.push_back(t); }
 void write_token(const Token& t, Output& out) { out.token(t.kind, t.text.view(), t.spacing, t.span); }
-void write_written(const Output&, TokenStream&) {}
-void write_written(const Output& written, Output& out) { out.append(written); }
+void write_written(const Arg&, TokenStream&) {}
+void write_written(const Arg& a, Output& out) {
+    if (a.written)
+        out.append(*a.written);
+    else
+        (*a.writer)(out);
+}
 
 template <class Out>
 void run(const Vec<Op>& ops, size_t begin, size_t end, std::initializer_list<Arg> args, size_t iter, Out& out,
@@ -137,8 +142,8 @@ void run(const Vec<Op>& ops, size_t begin, size_t end, std::initializer_list<Arg
             if (!a) break;
             if (a->one)
                 out.append(*a->one);
-            else if (a->written)
-                write_written(*a->written, out);
+            else if (a->written || a->writer)
+                write_written(*a, out);
             else if (iter < a->many->size())
                 out.append((*a->many)[iter]);
             break;

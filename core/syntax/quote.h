@@ -16,17 +16,19 @@
 namespace syntax {
 
 // One interpolated value: a single stream, a list iterated by the
-// repetitions that mention it, or output already written (which only an
+// repetitions that mention it, or output written in place (which only an
 // Output takes: a token stream renders nothing for it).
 struct Arg {
     std::string_view name;
     const TokenStream* one = nullptr;
     const Vec<TokenStream>* many = nullptr;
     const Output* written = nullptr;
+    const Writer* writer = nullptr;
 
     Arg(std::string_view n, const TokenStream& v) : name(n), one(&v) {}
     Arg(std::string_view n, const Vec<TokenStream>& v) : name(n), many(&v) {}
     Arg(std::string_view n, const Output& v) : name(n), written(&v) {}
+    Arg(std::string_view n, const Writer& v) : name(n), writer(&v) {}
 };
 
 // Meant to be a function-local static: it is compiled on first use and the

@@ -111,19 +111,19 @@ struct Model {
         throw std::runtime_error("no field " + name);
     }
     // What a generator writes (flat), or its error.
-    std::string written(syntax::Status (StructInfo::*gen)(syntax::TokenStream&) const) const {
-        syntax::TokenStream out;
+    std::string written(syntax::Status (StructInfo::*gen)(syntax::Output&) const) const {
+        syntax::Output out;
         auto status = (info.get()->*gen)(out);
         return status ? flat(out) : "<error: " + status.error().message() + ">";
     }
-    std::string written(syntax::Status (StructInfo::*gen)(const FieldInfo&, syntax::TokenStream&) const,
+    std::string written(syntax::Status (StructInfo::*gen)(const FieldInfo&, syntax::Output&) const,
                         const std::string& name) const {
-        syntax::TokenStream out;
+        syntax::Output out;
         auto status = (info.get()->*gen)(field(name), out);
         return status ? flat(out) : "<error: " + status.error().message() + ">";
     }
-    std::string written(void (StructInfo::*gen)(syntax::TokenStream&) const) const {
-        syntax::TokenStream out;
+    std::string written(void (StructInfo::*gen)(syntax::Output&) const) const {
+        syntax::Output out;
         (info.get()->*gen)(out);
         return flat(out);
     }

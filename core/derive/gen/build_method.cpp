@@ -43,7 +43,7 @@ void reference_outlives(const StructInfo& info, const Type& t, const Vec<std::st
 
 }  // namespace
 
-void StructInfo::build_method_impl(TokenStream& out) const {
+void StructInfo::build_method_impl(Output& out) const {
     static const Template tpl(R"(
         #[allow(dead_code, non_camel_case_types, missing_docs)]
         #deprecated_allow
