@@ -100,14 +100,15 @@ private:
 
 // hash[i] for each group piece i that is not plain: a hash of all of it,
 // from its children's (inner groups come later, so a backward pass has
-// them ready). Other entries are unset. Returns how many groups it hashed.
+// them ready). Other entries are unset. Returns how many groups there are,
+// plain ones included.
 size_t hash_groups(const Output& out, UnsetArray<uint64_t>& hash) {
     const Vec<Piece>& pieces = out.pieces();
     size_t groups = 0;
     for (size_t i = pieces.size(); i-- > 0;) {
         const Piece& p = pieces[i];
+        groups += p.is_group();
         if (!unplain_group(p)) continue;
-        ++groups;
         uint64_t h = hash_combine(p.span.id, uint64_t{p.style} << 32 | p.inner);
         for (size_t j = i + 1, end = piece_end(pieces, i, pieces.size()); j < end; j = piece_end(pieces, j, end)) {
             const Piece& c = pieces[j];
@@ -159,13 +160,16 @@ bool is_input_copy(const Piece& p, std::string_view text, InputView in) {
            (r.text_len == 0 || (r.text != nullptr && std::char_traits<char>::compare(r.text, text.data(), r.text_len) == 0));
 }
 
-// The first group sent with each tree hash, in an open-addressing table
-// sized for the output's groups (at most half full).
+// The first group sent with each hash, in an open-addressing table kept at
+// most half full: a group of pieces by its index, a group of a template's
+// tokens by its token's address (the same address, the same tokens).
 class SentGroups {
 public:
     struct Entry {
         uint64_t hash = 0;
-        size_t piece = npos, record = 0;
+        uintptr_t group = 0;  // a piece index, or a token's address
+        size_t record = npos;  // npos: a free entry
+        bool by_address = false;
     };
     explicit SentGroups(size_t groups) {
         size_t size = 16;
@@ -173,27 +177,37 @@ public:
         table_.resize(size);
     }
     // The entry for `hash`: the first group sent with it, or a new entry
-    // holding `piece` and `record` (then `inserted` is set).
-    const Entry& find_or_add(uint64_t hash, size_t piece, size_t record, bool& inserted) {
-        size_t mask = table_.size() - 1;
-        // From the hash's high bits, which depend on all of its input.
-        for (size_t i = (hash >> 32) & mask;; i = (i + 1) & mask) {
-            Entry& e = table_[i];
-            if (e.piece == npos) {
-                e = Entry{hash, piece, record};
-                inserted = true;
-                return e;
-            }
-            if (e.hash == hash) {
-                inserted = false;
-                return e;
-            }
+    // holding `e` (then `inserted` is set).
+    const Entry& find_or_add(const Entry& e, bool& inserted) {
+        if (2 * (used_ + 1) > table_.size()) grow();
+        Entry& slot = find(e.hash);
+        inserted = slot.record == npos;
+        if (inserted) {
+            slot = e;
+            ++used_;
         }
+        return slot;
     }
 
-private:
     static constexpr size_t npos = static_cast<size_t>(-1);
+
+private:
+    Entry& find(uint64_t hash) {
+        size_t mask = table_.size() - 1;
+        // From the hash's high bits, which depend on all of its input.
+        for (size_t i = (hash >> 32) & mask;; i = (i + 1) & mask)
+            if (table_[i].record == npos || table_[i].hash == hash) return table_[i];
+    }
+    void grow() {
+        Vec<Entry> old = std::move(table_);
+        table_ = Vec<Entry>();
+        table_.resize(2 * old.size());
+        for (const Entry& e : old)
+            if (e.record != npos) find(e.hash) = e;
+    }
+
     Vec<Entry> table_;
+    size_t used_ = 0;
 };
 
 // SF_REPEAT records name their group by its record index while publishing;
@@ -222,10 +236,10 @@ public:
     std::optional<syntax::Str> run(SfOutput& result) {
         const size_t n = pieces_.size();
         // Text runs leave about one record for every two pieces.
-        records().reserve(n / 2 + 4);
+        records().reserve(n / 2 + 64);
         UnsetArray<uint64_t> hash(n);
         SentGroups sent(hash_groups(out_, hash));
-        bool repeats = false;
+        sent_ = &sent;
         struct Frame {
             size_t next, end, header;  // header: the group's record, or npos at the top
         };
@@ -251,20 +265,11 @@ public:
                 if (!token_record(p)) return problem_;
                 continue;
             }
-            if (end - i - 1 >= kMinRepeatPieces) {
-                bool first = false;
-                const SentGroups::Entry& e = sent.find_or_add(hash[i], i, records().size(), first);
-                if (!first && same_group(out_, e.piece, i)) {
-                    records()[e.record].flag |= kKeptGroup;
-                    records().push_back(SfToken{SF_REPEAT, 0, 0, 0, static_cast<uint32_t>(e.record), nullptr, 0});
-                    repeats = true;
-                    continue;
-                }
-            }
+            if (repeated(i, end, hash[i])) continue;
             records().push_back(group_record(p.delim(), p.span));
             stack.push_back({i + 1, end, records().size() - 1});  // `f` is not used past here
         }
-        if (repeats) number_kept_groups(records());
+        if (repeats_) number_kept_groups(records());
         result = SfOutput{records().data(), records().size(), &owned_};
         return std::nullopt;
     }
@@ -273,6 +278,30 @@ private:
     static constexpr size_t npos = static_cast<size_t>(-1);
 
     Vec<SfToken>& records() { return owned_.records; }
+
+    // Publishes the group at `i` (ending at `end`) as a repeat if it equals
+    // one sent before; else it is the one later equal groups repeat.
+    bool repeated(size_t i, size_t end, uint64_t hash) {
+        if (end - i - 1 < kMinRepeatPieces) return false;
+        bool first = false;
+        const SentGroups::Entry& e = sent_->find_or_add({hash, i, records().size(), false}, first);
+        return !first && !e.by_address && same_group(out_, e.group, i) && repeat(e.record);
+    }
+    // The same for a group of a template's tokens.
+    bool repeated(const Token* t) {
+        if (t->len < kMinRepeatPieces) return false;
+        const auto address = reinterpret_cast<uintptr_t>(t);
+        bool first = false;
+        const SentGroups::Entry& e = sent_->find_or_add({address * 0x9e3779b97f4a7c15ULL, address, records().size(), true}, first);
+        return !first && e.by_address && e.group == address && repeat(e.record);
+    }
+    bool repeat(size_t group_record) {
+        records()[group_record].flag |= kKeptGroup;
+        records().push_back(SfToken{SF_REPEAT, 0, 0, 0, static_cast<uint32_t>(group_record), nullptr, 0});
+        repeats_ = true;
+        return true;
+    }
+
     const char* text_at(uint32_t at) const { return out_.text().data() + at; }
 
     // The plain pieces at [i, end) (a piece and those inside it) join the run.
@@ -326,12 +355,17 @@ private:
             if (k >= end) return true;
             const Piece& p = pieces_[k];
             if (p.is_group()) {
+                const size_t group_end = piece_end(pieces_, k, end);
+                if (repeated(k, group_end, text_hash(out_.text_of(p)) ^ p.tokens)) {
+                    k = group_end - 1;
+                    continue;
+                }
                 records().push_back(group_record(p.delim(), p.span));
-                open.push_back({piece_end(pieces_, k, end), records().size() - 1});
+                open.push_back({group_end, records().size() - 1});
             } else if (p.is_token()) {
                 if (!token_record(p)) return false;
             } else if (p.spelled) {
-                spelled_records(p.spelled, p.spelled + p.tokens);
+                spelled_records(p.spelled, p.spelled + p.tokens, true);
             } else if (!relexed_records(p)) {
                 return false;
             }
@@ -350,16 +384,28 @@ private:
     }
 
     // Tokens of the writer's or of the lexer's, valid by construction, at
-    // the call site.
-    void spelled_records(const Token* begin, const Token* end) {
-        for (const Token* t = begin; t < end; ++t) {
-            if (t->is_group()) {
-                SfToken r = group_record(t->delim, Span::call_site());
-                r.len = t->len;
-                records().push_back(r);
-            } else {
+    // the call site. A template's tokens live as long as the process, so
+    // that their groups can be told apart by address and repeated.
+    void spelled_records(const Token* begin, const Token* end, bool immortal) {
+        struct Open {
+            const Token* end;
+            size_t header;
+        };
+        Vec<Open> open;
+        for (const Token* t = begin;; ++t) {
+            while (!open.empty() && (t >= open.back().end || t >= end)) {
+                records()[open.back().header].len = static_cast<uint32_t>(records().size() - open.back().header - 1);
+                open.pop_back();
+            }
+            if (t >= end) return;
+            if (!t->is_group()) {
                 uint8_t flag = t->is_punct() ? static_cast<uint8_t>(t->spacing) : 0;
                 records().push_back(SfToken{static_cast<uint8_t>(t->kind), flag, 0, 0, 0, t->text.data(), t->text.size()});
+            } else if (immortal && repeated(t)) {
+                t += t->len;
+            } else {
+                records().push_back(group_record(t->delim, Span::call_site()));
+                open.push_back({t + 1 + t->len, records().size() - 1});
             }
         }
     }
@@ -371,7 +417,7 @@ private:
             return false;
         }
         TokenStream& kept = owned_.relexed.emplace_back(std::move(lexed).value());
-        spelled_records(kept.toks.data(), kept.toks.data() + kept.toks.size());
+        spelled_records(kept.toks.data(), kept.toks.data() + kept.toks.size(), false);
         return true;
     }
 
@@ -385,6 +431,8 @@ private:
     const Vec<Piece>& pieces_;
     InputView in_;
     OutputCheck check_;
+    SentGroups* sent_ = nullptr;
+    bool repeats_ = false;
     std::optional<syntax::Str> problem_;
     // The run of plain pieces not yet published: pieces [begin, end), the
     // tokens they hold, where their text ends, and how many joint

@@ -51,7 +51,7 @@ void StructInfo::build_method_impl(Output& out) const {
             #doc_attr
             #[allow(clippy::default_trait_access)]
             pub fn build(self) -> #name #ty_generics {
-                let ( #(#destructure,)* ) = self.fields;
+                let ( #destructure ) = self.fields;
                 #(#lets)*
                 #name { #(#field_list),* }
             }
@@ -81,12 +81,10 @@ void StructInfo::build_method_impl(Output& out) const {
     print_generics_type_args(*generics, ty_generics);
     // Required slots set, optional ones free.
     TokenStream tuple_tokens;
-    Vec<TokenStream> destructure;
     size_t group = tuple_tokens.open_group(Delimiter::Parenthesis);
     for (const Slot& slot : slots) {
         tuple_tokens.append(field_infos[slot.ordinal].has_default() ? slot.param : slot.set);
         tuple_tokens.punct(',');
-        destructure.push_back(slot.name);
     }
     tuple_tokens.close_group(group);
     Type tuple;
@@ -149,7 +147,8 @@ void StructInfo::build_method_impl(Output& out) const {
         {"doc_attr", doc_attr},
         {"name", to_tokens(*name)},
         {"ty_generics", ty_generics},
-        {"destructure", destructure},
+        // As the setters write them, so that this list crosses as a repeat.
+        {"destructure", slot_names},
         {"lets", lets},
         {"field_list", field_list},
     });
