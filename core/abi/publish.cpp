@@ -65,13 +65,20 @@ uint64_t hash_combine(uint64_t h, uint64_t v) {
 // answer.
 uint64_t text_hash(std::string_view s) {
     uint64_t head = 0, tail = 0;
-    if (s.size() >= 8) {
+    const size_t n = s.size();
+    if (n >= 8) {
         std::memcpy(&head, s.data(), 8);
-        std::memcpy(&tail, s.data() + s.size() - 8, 8);
-    } else {
-        for (char c : s) head = head << 8 | static_cast<unsigned char>(c);
+        std::memcpy(&tail, s.data() + n - 8, 8);
+    } else if (n >= 4) {
+        uint32_t h, t;
+        std::memcpy(&h, s.data(), 4);
+        std::memcpy(&t, s.data() + n - 4, 4);
+        head = h;
+        tail = t;
+    } else if (n > 0) {
+        head = static_cast<unsigned char>(s[0]) | static_cast<unsigned>(static_cast<unsigned char>(s[n - 1])) << 8;
     }
-    return hash_combine(head * 0x9e3779b97f4a7c15ULL ^ s.size(), tail);
+    return hash_combine(head * 0x9e3779b97f4a7c15ULL ^ n, tail);
 }
 
 // An array of `n` entries left unset, for a pass that writes each entry it

@@ -6,12 +6,38 @@
 
 namespace syntax {
 
+namespace {
+
+// `n` bytes from `s` to `w`; short ones (nearly every token's) in two moves
+// that may overlap, without a call.
+[[gnu::always_inline]] inline void copy_bytes(char* w, const char* s, size_t n) {
+    if (n > 16) {
+        std::memcpy(w, s, n);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 8, 8);
+        std::memcpy(w, &head, 8);
+        std::memcpy(w + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + n - 4, 4);
+        std::memcpy(w, &head, 4);
+        std::memcpy(w + n - 4, &tail, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) w[i] = s[i];
+    }
+}
+
+}  // namespace
+
 // Inlined into the writers below, which the expansion calls per token.
 [[gnu::always_inline]] inline uint32_t Output::put(std::string_view s) {
     // (Str keeps its size within 32 bits, and raises past that.)
     char* w = text_.extend(s.size() + (glued_ ? 0 : 1));
     if (!glued_) *w++ = ' ';
-    std::memcpy(w, s.data(), s.size());
+    copy_bytes(w, s.data(), s.size());
     return static_cast<uint32_t>(w - text_.data());
 }
 
