@@ -12,6 +12,7 @@
 #include "base/order.h"
 #include "entry.h"
 #include "output_check.h"
+#include "repeats.h"
 #include "syntax/error.h"
 #include "syntax/lexer.h"
 
@@ -27,6 +28,7 @@ using syntax::TokenStream;
 using syntax::Vec;
 using Piece = Output::Piece;
 using stepforge::OutputCheck;
+using stepforge::SentGroups;
 
 // What the host keeps alive for rustc: the output, whose text block the
 // records point into, and the records.
@@ -44,112 +46,10 @@ struct Owned {
 constexpr uint32_t kMinTextRun = 8;
 static_assert(kMinTextRun <= syntax::kMinBareCode, "bare code crosses as text");
 
-// A group that equals a group sent before, and holds at least this many
-// pieces, crosses as one SF_REPEAT record: the host shares the stream it
-// built the first time (rustc's streams are immutable and shared) instead
-// of building the same tokens again. Even one piece pays: sharing clones a
-// handle, while building a stream is a call of its own through the bridge.
-constexpr uint32_t kMinRepeatPieces = 1;
-
-// SF_GROUP flag bit: an SF_REPEAT record names this group.
-constexpr uint8_t kKeptGroup = 4;
-
-uint64_t hash_combine(uint64_t h, uint64_t v) {
-    h ^= v;
-    h *= 0x100000001b3ULL;
-    return h ^ (h >> 29);
-}
-
-// A text by its size and its first and last eight bytes: texts that
-// differ only in between collide, which costs a compare, never a wrong
-// answer.
-uint64_t text_hash(std::string_view s) {
-    uint64_t head = 0, tail = 0;
-    const size_t n = s.size();
-    if (n >= 8) {
-        std::memcpy(&head, s.data(), 8);
-        std::memcpy(&tail, s.data() + n - 8, 8);
-    } else if (n >= 4) {
-        uint32_t h, t;
-        std::memcpy(&h, s.data(), 4);
-        std::memcpy(&t, s.data() + n - 4, 4);
-        head = h;
-        tail = t;
-    } else if (n > 0) {
-        head = static_cast<unsigned char>(s[0]) | static_cast<unsigned>(static_cast<unsigned char>(s[n - 1])) << 8;
-    }
-    return hash_combine(head * 0x9e3779b97f4a7c15ULL ^ n, tail);
-}
-
-// An array of `n` entries left unset, for a pass that writes each entry it
-// reads: zeroing it would cost as much as a good part of the pass.
-template <class T>
-class UnsetArray {
-public:
-    explicit UnsetArray(size_t n) : p_(new T[n]) {}
-    UnsetArray(const UnsetArray&) = delete;
-    UnsetArray& operator=(const UnsetArray&) = delete;
-    ~UnsetArray() { delete[] p_; }
-    T& operator[](size_t i) { return p_[i]; }
-    const T& operator[](size_t i) const { return p_[i]; }
-
-private:
-    T* p_;
-};
-
-[[gnu::always_inline]] inline bool unplain_group(const Piece& p) { return p.is_group() && !p.plain; }
-
 // The end of the piece at `i`, clamped to `limit`: a group closed out of
 // order (or not at all) cannot make a pass read past its parent.
 [[gnu::always_inline]] inline size_t piece_end(const Vec<Piece>& pieces, size_t i, size_t limit) {
     return syntax::min_of(pieces[i].end(i), limit);
-}
-
-// hash[i] for each group piece i that is not plain: a hash of all of it,
-// from its children's (inner groups come later, so a backward pass has
-// them ready). Other entries are unset. Returns how many groups there are,
-// plain ones included.
-size_t hash_groups(const Output& out, UnsetArray<uint64_t>& hash) {
-    const Vec<Piece>& pieces = out.pieces();
-    size_t groups = 0;
-    for (size_t i = pieces.size(); i-- > 0;) {
-        const Piece& p = pieces[i];
-        groups += p.is_group();
-        if (!unplain_group(p)) continue;
-        uint64_t h = hash_combine(p.span.id, uint64_t{p.style} << 32 | p.inner);
-        for (size_t j = i + 1, end = piece_end(pieces, i, pieces.size()); j < end; j = piece_end(pieces, j, end)) {
-            const Piece& c = pieces[j];
-            // A template's code by the tokens it was printed from.
-            uint64_t v = unplain_group(c) ? hash[j]
-                         : c.spelled      ? reinterpret_cast<uintptr_t>(c.spelled)
-                                          : text_hash(out.text_of(c));
-            h = hash_combine(h, v ^ (uint64_t{c.span.id} << 32 | uint64_t{c.tokens} << 8 | c.style));
-        }
-        hash[i] = h;
-    }
-    return groups;
-}
-
-// The fields of a piece but where its text starts, and its text's start
-// from `base`: equal for equal pieces of equal groups.
-[[gnu::always_inline]] inline bool same_shape(const Piece& x, uint32_t x_base, const Piece& y, uint32_t y_base) {
-    return x.size == y.size && x.tokens == y.tokens && x.inner == y.inner && x.span == y.span && x.kind == y.kind &&
-           x.token == y.token && x.style == y.style && x.plain == y.plain && x.at - x_base == y.at - y_base;
-}
-
-// Whether the groups at `a` and `b` say the same tokens: the same text, cut
-// into the same pieces (equal pieces publish as equal records).
-bool same_group(const Output& out, size_t a, size_t b) {
-    const Vec<Piece>& pieces = out.pieces();
-    const size_t n = pieces[a].end(a) - a;
-    if (pieces[b].end(b) - b != n || a + n > pieces.size() || b + n > pieces.size()) return false;
-    const uint32_t a_base = pieces[a].at, b_base = pieces[b].at;
-    if (pieces[a].size != pieces[b].size ||
-        std::memcmp(out.text().data() + a_base, out.text().data() + b_base, pieces[a].size) != 0)
-        return false;
-    for (size_t k = 0; k < n; ++k)
-        if (!same_shape(pieces[a + k], a_base, pieces[b + k], b_base)) return false;
-    return true;
 }
 
 // The input the host sent, for telling which output tokens are copies of
@@ -167,70 +67,6 @@ bool is_input_copy(const Piece& p, std::string_view text, InputView in) {
            (r.text_len == 0 || (r.text != nullptr && std::char_traits<char>::compare(r.text, text.data(), r.text_len) == 0));
 }
 
-// The first group sent with each hash, in an open-addressing table kept at
-// most half full: a group of pieces by its index, a group of a template's
-// tokens by its token's address (the same address, the same tokens).
-class SentGroups {
-public:
-    struct Entry {
-        uint64_t hash = 0;
-        uintptr_t group = 0;  // a piece index, or a token's address
-        size_t record = npos;  // npos: a free entry
-        bool by_address = false;
-    };
-    explicit SentGroups(size_t groups) {
-        size_t size = 16;
-        while (size < 2 * groups) size *= 2;
-        table_.resize(size);
-    }
-    // The entry for `hash`: the first group sent with it, or a new entry
-    // holding `e` (then `inserted` is set).
-    const Entry& find_or_add(const Entry& e, bool& inserted) {
-        if (2 * (used_ + 1) > table_.size()) grow();
-        Entry& slot = find(e.hash);
-        inserted = slot.record == npos;
-        if (inserted) {
-            slot = e;
-            ++used_;
-        }
-        return slot;
-    }
-
-    static constexpr size_t npos = static_cast<size_t>(-1);
-
-private:
-    Entry& find(uint64_t hash) {
-        size_t mask = table_.size() - 1;
-        // From the hash's high bits, which depend on all of its input.
-        for (size_t i = (hash >> 32) & mask;; i = (i + 1) & mask)
-            if (table_[i].record == npos || table_[i].hash == hash) return table_[i];
-    }
-    void grow() {
-        Vec<Entry> old = std::move(table_);
-        table_ = Vec<Entry>();
-        table_.resize(2 * old.size());
-        for (const Entry& e : old)
-            if (e.record != npos) find(e.hash) = e;
-    }
-
-    Vec<Entry> table_;
-    size_t used_ = 0;
-};
-
-// SF_REPEAT records name their group by its record index while publishing;
-// the host counts kept groups instead, in record order.
-void number_kept_groups(Vec<SfToken>& records) {
-    UnsetArray<uint32_t> number(records.size());  // record index -> its number among the kept groups (set for those)
-    uint32_t kept = 0;
-    for (size_t k = 0; k < records.size(); ++k) {
-        SfToken& r = records[k];
-        if (r.kind == SF_GROUP && (r.flag & kKeptGroup))
-            number[k] = kept++;
-        else if (r.kind == SF_REPEAT)
-            r.kept = number[r.kept];  // the group came before and was marked
-    }
-}
-
 SfToken group_record(Delimiter d, Span span) { return SfToken{SF_GROUP, static_cast<uint8_t>(d), span.id, 0, 0, nullptr, 0}; }
 
 // The pieces as records, in one pass. Returns what is wrong with the
@@ -244,8 +80,7 @@ public:
         const size_t n = pieces_.size();
         // Text runs leave about one record for every two pieces.
         records().reserve(n / 2 + 64);
-        UnsetArray<uint64_t> hash(n);
-        SentGroups sent(hash_groups(out_, hash));
+        SentGroups sent(out_);
         sent_ = &sent;
         struct Frame {
             size_t next, end, header;  // header: the group's record, or npos at the top
@@ -272,11 +107,11 @@ public:
                 if (!token_record(p)) return problem_;
                 continue;
             }
-            if (repeated(i, end, hash[i])) continue;
+            if (repeat_of(sent_->earlier(i, end, records().size()))) continue;
             records().push_back(group_record(p.delim(), p.span));
             stack.push_back({i + 1, end, records().size() - 1});  // `f` is not used past here
         }
-        if (repeats_) number_kept_groups(records());
+        if (repeats_) stepforge::number_kept_groups(records());
         result = SfOutput{records().data(), records().size(), &owned_};
         return std::nullopt;
     }
@@ -286,25 +121,11 @@ private:
 
     Vec<SfToken>& records() { return owned_.records; }
 
-    // Publishes the group at `i` (ending at `end`) as a repeat if it equals
-    // one sent before; else it is the one later equal groups repeat.
-    bool repeated(size_t i, size_t end, uint64_t hash) {
-        if (end - i - 1 < kMinRepeatPieces) return false;
-        bool first = false;
-        const SentGroups::Entry& e = sent_->find_or_add({hash, i, records().size(), false}, first);
-        return !first && !e.by_address && same_group(out_, e.group, i) && repeat(e.record);
-    }
-    // The same for a group of a template's tokens.
-    bool repeated(const Token* t) {
-        if (t->len < kMinRepeatPieces) return false;
-        const auto address = reinterpret_cast<uintptr_t>(t);
-        bool first = false;
-        const SentGroups::Entry& e = sent_->find_or_add({address * 0x9e3779b97f4a7c15ULL, address, records().size(), true}, first);
-        return !first && e.by_address && e.group == address && repeat(e.record);
-    }
-    bool repeat(size_t group_record) {
-        records()[group_record].flag |= kKeptGroup;
-        records().push_back(SfToken{SF_REPEAT, 0, 0, 0, static_cast<uint32_t>(group_record), nullptr, 0});
+    // An SF_REPEAT of the group published as record `group`, unless npos.
+    bool repeat_of(size_t group) {
+        if (group == SentGroups::npos) return false;
+        records()[group].flag |= stepforge::kKeptGroup;
+        records().push_back(SfToken{SF_REPEAT, 0, 0, 0, static_cast<uint32_t>(group), nullptr, 0});
         repeats_ = true;
         return true;
     }
@@ -363,7 +184,7 @@ private:
             const Piece& p = pieces_[k];
             if (p.is_group()) {
                 const size_t group_end = piece_end(pieces_, k, end);
-                if (repeated(k, group_end, text_hash(out_.text_of(p)) ^ p.tokens)) {
+                if (repeat_of(sent_->earlier(k, group_end, records().size()))) {
                     k = group_end - 1;
                     continue;
                 }
@@ -408,7 +229,7 @@ private:
             if (!t->is_group()) {
                 uint8_t flag = t->is_punct() ? static_cast<uint8_t>(t->spacing) : 0;
                 records().push_back(SfToken{static_cast<uint8_t>(t->kind), flag, 0, 0, 0, t->text.data(), t->text.size()});
-            } else if (immortal && repeated(t)) {
+            } else if (immortal && repeat_of(sent_->earlier(t, records().size()))) {
                 t += t->len;
             } else {
                 records().push_back(group_record(t->delim, Span::call_site()));
