@@ -72,7 +72,7 @@ std::optional<Problem> scan_unicode(Reader& r, size_t start, Mode mode, Unit& un
     }
     if (digits > 6) return fail("overlong unicode escape");
     if (is_bytes(mode)) return fail("unicode escape in byte string");
-    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return fail("invalid unicode character escape");
+    if (!unicode::is_scalar(value)) return fail("invalid unicode character escape");
     unit.value = value;
     return std::nullopt;
 }
