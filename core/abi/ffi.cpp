@@ -31,6 +31,11 @@ struct BadInput {
     const char* what;
 };
 
+// An input record becomes a token of the kind with its number.
+static_assert(static_cast<int>(TokenKind::Ident) == SF_IDENT && static_cast<int>(TokenKind::Punct) == SF_PUNCT &&
+                  static_cast<int>(TokenKind::Literal) == SF_LITERAL && static_cast<int>(TokenKind::Group) == SF_GROUP,
+              "token kinds are numbered as record kinds");
+
 // Checks every record against the layout of ffi.h and copies it. Groups
 // must nest: a group's `len` may not reach past its enclosing group.
 Vec<Token> read_input(const SfToken* input, size_t count, BadInput& bad) {

@@ -1,6 +1,7 @@
 // Field-level options: `#[builder(...)]` on a field and inside the
 // struct's `field_defaults(...)`.
 #include "derive/options/option_item.h"
+#include "derive/options/option_rules.h"
 #include "derive/options/records.h"
 #include "derive/util.h"
 #include "syntax/grammar.h"
@@ -50,49 +51,34 @@ Expr core_default(Span word) {
     return call;
 }
 
+// The three ways of giving a default all write `default_`: a later one
+// replaces an earlier one.
+constexpr OptionRule<FieldBuilderAttr> kFieldRules[] = {
+    value_rule("default", &FieldBuilderAttr::default_),
+    read_rule<FieldBuilderAttr>(OptionItem::Assign, "default_code",
+                                [](FieldBuilderAttr& r, const OptionItem& o) -> Status {
+                                    TRY_ASSIGN(r.default_, parse_default_code(*o.value));
+                                    return ok();
+                                }),
+    read_rule<FieldBuilderAttr>(OptionItem::Word, "default",
+                                [](FieldBuilderAttr& r, const OptionItem& o) -> Status {
+                                    r.default_ = core_default(o.item->tokens.first_span());
+                                    return ok();
+                                }),
+    clear_rule("default", &FieldBuilderAttr::default_),
+    read_rule<FieldBuilderAttr>(OptionItem::Group, "setter", [](FieldBuilderAttr& r, const OptionItem& o) {
+        return apply_group(r.setter, o);
+    }),
+};
+
 }  // namespace
 
 Result<FieldBuilderAttr> FieldBuilderAttr::with(FieldBuilderAttr record, const Vec<Attribute>& attrs) {
-    Vec<Expr> items;
-    for (const Attribute& attr : attrs) {
-        TRY(builder_attr_items(attr, items));
-        for (const Expr& item : items) TRY(record.apply_meta(item));
-    }
+    TRY(apply_attributes(record, attrs));
     TRY(record.inter_fields_conflicts());
     return record;
 }
 
-Status FieldBuilderAttr::apply_meta(const Expr& written) {
-    const Expr& item = without_invisible_groups(written);
-    TRY_ASSIGN(OptionItem o, read_option_item(item, true));
-    switch (o.kind) {
-    case OptionItem::Assign: {
-        if (o.name == "default") {
-            default_ = *o.value;
-            return ok();
-        }
-        if (o.name == "default_code") {
-            TRY_ASSIGN(default_, parse_default_code(*o.value));
-            return ok();
-        }
-        return unknown_parameter(item.tokens, o.name);
-    }
-    case OptionItem::Group:
-        if (o.name != "setter") return spanned_error(o.word->tokens, "Illegal builder setting group name " + o.name);
-        for (size_t i = 1; i < item.sub.size(); ++i) TRY(setter.apply_meta(item.sub[i]));
-        return ok();
-    case OptionItem::Word: {
-        if (o.name != "default") return unknown_parameter(item.tokens, o.name);
-        default_ = core_default(item.tokens.first_span());
-        return ok();
-    }
-    case OptionItem::Negation:
-        if (o.name != "default") return spanned_error(o.word->tokens, "Unknown setting");
-        default_.reset();
-        return ok();
-    case OptionItem::Other: break;
-    }
-    return spanned_error(item.tokens, "Expected (<...>=<...>)");
-}
+Status FieldBuilderAttr::apply_meta(const Expr& item) { return apply_rules(*this, item, true, kFieldRules, unknown_option); }
 
 }  // namespace stepforge

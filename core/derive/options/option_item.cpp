@@ -16,6 +16,7 @@ const Expr& without_invisible_groups(const Expr& e) {
 
 Result<OptionItem> read_option_item(const Expr& item, bool negations) {
     OptionItem o;
+    o.item = &item;
     switch (item.kind) {
     case ExprKind::Assign: o.kind = OptionItem::Assign; o.word = &item.sub[0]; o.value = &item.sub[1]; break;
     case ExprKind::Call: o.kind = OptionItem::Group; o.word = &item.sub[0]; break;
@@ -38,6 +39,17 @@ Result<OptionItem> read_option_item(const Expr& item, bool negations) {
 
 Error unknown_parameter(const Tokens& at, const syntax::Str& name) {
     return spanned_error(at, "Unknown parameter \"" + name + "\"");
+}
+
+Error unknown_option(const OptionItem& o) {
+    switch (o.kind) {
+    case OptionItem::Assign:
+    case OptionItem::Word: return unknown_parameter(o.item->tokens, o.name);
+    case OptionItem::Group: return spanned_error(o.word->tokens, "Illegal builder setting group name " + o.name);
+    case OptionItem::Negation: return spanned_error(o.word->tokens, "Unknown setting");
+    case OptionItem::Other: break;
+    }
+    return spanned_error(o.item->tokens, "Expected (<...>=<...>)");
 }
 
 Status builder_attr_items(const Attribute& attr, Vec<Expr>& items) {

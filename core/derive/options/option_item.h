@@ -31,11 +31,16 @@ const syntax::Expr& without_invisible_groups(const syntax::Expr& e);
 struct OptionItem {
     enum Kind { Assign, Group, Word, Negation, Other } kind = Other;
     syntax::Str name;
+    const syntax::Expr* item = nullptr;   // the whole item
     const syntax::Expr* word = nullptr;   // where the name was read
     const syntax::Expr* value = nullptr;  // Assign: the right side
 };
 syntax::Result<OptionItem> read_option_item(const syntax::Expr& item, bool negations);
 // `Unknown parameter "name"`.
 syntax::Error unknown_parameter(const syntax::Tokens& at, const syntax::Str& name);
+// The error for an item that no option of the struct or field level takes:
+// an unknown word or value, group, or negation, or an item of no option
+// shape.
+syntax::Error unknown_option(const OptionItem& o);
 
 }  // namespace stepforge

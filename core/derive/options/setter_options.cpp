@@ -1,5 +1,6 @@
-// Options inside `setter(...)`, and transform closures.
+// Options inside `setter(...)`.
 #include "derive/options/option_item.h"
+#include "derive/options/option_rules.h"
 #include "derive/options/records.h"
 #include "derive/util.h"
 
@@ -9,87 +10,39 @@ using namespace syntax;
 
 namespace {
 
-struct FlagWord {
-    const char* word;  // the word that switches it on
-    const char* negated;  // the word that `!` clears
-    std::optional<Span> SetterSettings::*flag;
-    const char* repeated;
+// `into` switches on `auto_into`, which `!auto_into` clears.
+constexpr OptionRule<SetterSettings> kSetterRules[] = {
+    value_rule("doc", &SetterSettings::doc),
+    read_rule<SetterSettings>(OptionItem::Assign, "transform",
+                              [](SetterSettings& r, const OptionItem& o) -> Status {
+                                  TRY_ASSIGN(r.transform, parse_transform_closure(o.word->tokens.first_span(), *o.value));
+                                  return ok();
+                              }),
+    flag_rule("skip", &SetterSettings::skip, "Illegal setting - field is already skipped"),
+    flag_rule("into", &SetterSettings::auto_into, "Illegal setting - field is already calling into() on the argument"),
+    flag_rule("strip_option", &SetterSettings::strip_option,
+              "Illegal setting - field is already putting the argument in Some(...)"),
+    flag_rule("strip_bool", &SetterSettings::strip_bool,
+              "Illegal setting - field is already zero arguments setter, sets the field to true"),
+    clear_rule("doc", &SetterSettings::doc),
+    clear_rule("skip", &SetterSettings::skip),
+    clear_rule("auto_into", &SetterSettings::auto_into),
+    clear_rule("strip_option", &SetterSettings::strip_option),
+    clear_rule("strip_bool", &SetterSettings::strip_bool),
 };
 
-const FlagWord kFlags[] = {
-    {"skip", "skip", &SetterSettings::skip, "Illegal setting - field is already skipped"},
-    {"into", "auto_into", &SetterSettings::auto_into,
-     "Illegal setting - field is already calling into() on the argument"},
-    {"strip_option", "strip_option", &SetterSettings::strip_option,
-     "Illegal setting - field is already putting the argument in Some(...)"},
-    {"strip_bool", "strip_bool", &SetterSettings::strip_bool,
-     "Illegal setting - field is already zero arguments setter, sets the field to true"},
-};
+// Inside `setter(...)` an unknown bare word has its own message, and a
+// group is no option shape.
+Error unknown_setter_option(const OptionItem& o) {
+    if (o.kind == OptionItem::Word) return spanned_error(o.item->tokens, "Unknown setter parameter \"" + o.name + "\"");
+    if (o.kind == OptionItem::Group) return spanned_error(o.item->tokens, "Expected (<...>=<...>)");
+    return unknown_option(o);
+}
 
 }  // namespace
 
-Result<Transform> parse_transform_closure(Span span, const Expr& expression) {
-    if (expression.kind != ExprKind::Closure) return spanned_error(expression.tokens, "Expected closure");
-    if (expression.async_kw) return Error("Transform closure cannot be async", *expression.async_kw);
-    if (expression.move_kw) return Error("Transform closure cannot be move", *expression.move_kw);
-    Transform t;
-    for (const Pat& param : expression.params) {
-        if (param.kind != PatKind::Type || param.sub.empty() || !param.ty)
-            return spanned_error(param.tokens, "Transform closure must explicitly declare types");
-        const Pat& inner = param.sub.front();
-        TransformParam typed{{}, inner, *param.ty};
-        // The attributes are the parameter's tokens before its pattern.
-        if (param.tokens.buf && inner.tokens.buf == param.tokens.buf && inner.tokens.begin > param.tokens.begin) {
-            Tokens attrs = param.tokens;
-            attrs.end = inner.tokens.begin;
-            attrs.append_to(typed.attrs);
-        }
-        t.params.push_back(std::move(typed));
-    }
-    t.body = Expr(expression.sub.front());  // nodes copy by construction only
-    t.span = span;
-    return t;
-}
-
-Status SetterSettings::apply_meta(const Expr& written) {
-    const Expr& item = without_invisible_groups(written);
-    TRY_ASSIGN(OptionItem o, read_option_item(item, true));
-    switch (o.kind) {
-    case OptionItem::Assign: {
-        if (o.name == "doc") {
-            doc = *o.value;
-            return ok();
-        }
-        if (o.name == "transform") {
-            TRY_ASSIGN(transform, parse_transform_closure(o.word->tokens.first_span(), *o.value));
-            return ok();
-        }
-        return unknown_parameter(item.tokens, o.name);
-    }
-    case OptionItem::Word:
-        for (const FlagWord& f : kFlags) {
-            if (o.name != f.word) continue;
-            std::optional<Span>& flag = this->*f.flag;
-            if (flag) return spanned_error(item.tokens, f.repeated);
-            flag = item.tokens.first_span();
-            return ok();
-        }
-        return spanned_error(item.tokens, "Unknown setter parameter \"" + o.name + "\"");
-    case OptionItem::Negation:
-        if (o.name == "doc") {
-            doc.reset();
-            return ok();
-        }
-        for (const FlagWord& f : kFlags) {
-            if (o.name != f.negated) continue;
-            (this->*f.flag).reset();
-            return ok();
-        }
-        return spanned_error(o.word->tokens, "Unknown setting");
-    case OptionItem::Group:
-    case OptionItem::Other: break;
-    }
-    return spanned_error(item.tokens, "Expected (<...>=<...>)");
+Status SetterSettings::apply_meta(const Expr& item) {
+    return apply_rules(*this, item, true, kSetterRules, unknown_setter_option);
 }
 
 }  // namespace stepforge

@@ -1,5 +1,6 @@
 // Struct-level options: `#[builder(...)]` on the struct.
 #include "derive/options/option_item.h"
+#include "derive/options/option_rules.h"
 #include "derive/options/records.h"
 #include "derive/util.h"
 
@@ -7,46 +8,42 @@ namespace stepforge {
 
 using namespace syntax;
 
+namespace {
+
+// `builder_type_doc` and `build_method_doc` also switch on `doc`.
+constexpr OptionRule<TypeBuilderAttr> kStructRules[] = {
+    value_rule("builder_method_doc", &TypeBuilderAttr::builder_method_doc),
+    read_rule<TypeBuilderAttr>(OptionItem::Assign, "builder_type_doc",
+                               [](TypeBuilderAttr& r, const OptionItem& o) -> Status {
+                                   r.builder_type_doc = *o.value;
+                                   r.doc = true;
+                                   return ok();
+                               }),
+    read_rule<TypeBuilderAttr>(OptionItem::Assign, "build_method_doc",
+                               [](TypeBuilderAttr& r, const OptionItem& o) -> Status {
+                                   r.build_method_doc = *o.value;
+                                   r.doc = true;
+                                   return ok();
+                               }),
+    read_rule<TypeBuilderAttr>(OptionItem::Word, "doc", [](TypeBuilderAttr& r, const OptionItem&) -> Status {
+        r.doc = true;
+        return ok();
+    }),
+    read_rule<TypeBuilderAttr>(OptionItem::Group, "field_defaults", [](TypeBuilderAttr& r, const OptionItem& o) {
+        return apply_group(r.field_defaults, o);
+    }),
+};
+
+}  // namespace
+
 Result<TypeBuilderAttr> TypeBuilderAttr::new_(const Vec<Attribute>& attrs) {
     TypeBuilderAttr record;
-    Vec<Expr> items;
-    for (const Attribute& attr : attrs) {
-        TRY(builder_attr_items(attr, items));
-        for (const Expr& item : items) TRY(record.apply_meta(item));
-    }
+    TRY(apply_attributes(record, attrs));
     return record;
 }
 
-Status TypeBuilderAttr::apply_meta(const Expr& written) {
-    const Expr& item = without_invisible_groups(written);
-    TRY_ASSIGN(OptionItem o, read_option_item(item, false));
-    switch (o.kind) {
-    case OptionItem::Assign:
-        if (o.name == "builder_method_doc") {
-            builder_method_doc = *o.value;
-        } else if (o.name == "builder_type_doc") {
-            builder_type_doc = *o.value;
-            doc = true;
-        } else if (o.name == "build_method_doc") {
-            build_method_doc = *o.value;
-            doc = true;
-        } else {
-            return unknown_parameter(item.tokens, o.name);
-        }
-        return ok();
-    case OptionItem::Group:
-        if (o.name != "field_defaults")
-            return spanned_error(o.word->tokens, "Illegal builder setting group name " + o.name);
-        for (size_t i = 1; i < item.sub.size(); ++i) TRY(field_defaults.apply_meta(item.sub[i]));
-        return ok();
-    case OptionItem::Word:
-        if (o.name != "doc") return unknown_parameter(item.tokens, o.name);
-        doc = true;
-        return ok();
-    case OptionItem::Negation:
-    case OptionItem::Other: break;
-    }
-    return spanned_error(item.tokens, "Expected (<...>=<...>)");
+Status TypeBuilderAttr::apply_meta(const Expr& item) {
+    return apply_rules(*this, item, false, kStructRules, unknown_option);
 }
 
 }  // namespace stepforge
