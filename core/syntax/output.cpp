@@ -55,8 +55,8 @@ void Output::code(const Code& c) {
 
 void Output::token(TokenKind kind, std::string_view text, Spacing spacing, Span span) {
     // A text viewing this very block is copied first: growing it frees it.
-    if (!text_.empty() && text.data() >= text_.data() && text.data() < text_.data() + text_.size())
-        return token(kind, Str(text), spacing, span);
+    const auto from = reinterpret_cast<uintptr_t>(text.data()), block = reinterpret_cast<uintptr_t>(text_.data());
+    if (from - block < text_.size()) return token(kind, Str(text), spacing, span);
     const uint32_t at = put(text);
     const bool plain = span.is_call_site();
     pieces_.push_back(Piece{at, static_cast<uint32_t>(text.size()), 1, 0, span, PieceKind::Token, kind,
