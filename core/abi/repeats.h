@@ -38,7 +38,6 @@ class SentGroups {
 public:
     static constexpr size_t npos = static_cast<size_t>(-1);
 
-    // Hashes the groups of `out` that are not plain, in one backward pass.
     explicit SentGroups(const syntax::Output& out);
     // The record of the first group sent that equals the group piece `i`
     // (whose pieces end at `end`), or npos: then this group, published as
@@ -53,14 +52,13 @@ private:
         size_t record = npos;  // npos: a free entry
         bool by_address = false;
     };
-    // The entry for `e.hash`: the first group sent with it, or `e` added.
-    const Entry& find_or_add(const Entry& e, bool& added);
-    Entry& slot(uint64_t hash);
+    // The record of the first group equal to `e`'s, or npos with `e` added.
+    size_t find_or_add(const Entry& e);
     void grow();
 
     const syntax::Output& out_;
-    UnsetArray<uint64_t> hash_;  // by piece: set for the groups that are not plain
-    // An open-addressing table kept at most half full.
+    // An open-addressing table kept at most half full, holding every
+    // group sent that was unlike those before it.
     syntax::Vec<Entry> table_;
     size_t used_ = 0;
 };
