@@ -229,20 +229,23 @@ impl Input {
         let mut header = usize::MAX;
         let mut outer = Vec::new();
         loop {
-            let Some(tree) = trees.next() else {
-                if header == usize::MAX {
-                    break;
-                }
-                let records: &mut [SfToken] = &mut input.records;
-                records[header].len = (records.len() - header - 1) as u32;
-                match outer.pop() {
-                    Some((rest, its_header)) => {
-                        trees = rest;
-                        header = its_header;
+            let tree = match trees.next() {
+                Some(tree) => tree,
+                None => {
+                    if header == usize::MAX {
+                        break;
                     }
-                    None => break,
+                    let records: &mut [SfToken] = &mut input.records;
+                    records[header].len = (records.len() - header - 1) as u32;
+                    match outer.pop() {
+                        Some((rest, its_header)) => {
+                            trees = rest;
+                            header = its_header;
+                        }
+                        None => break,
+                    }
+                    continue;
                 }
-                continue;
             };
             let index = input.records.len();
             if index >= u32::MAX as usize {
@@ -341,7 +344,10 @@ impl Input {
                 run_end = usize::MAX;
             }
             while current.end == i {
-                let Some(around) = outer.pop() else { break };
+                let around = match outer.pop() {
+                    Some(around) => around,
+                    None => break,
+                };
                 let open = current;
                 current = around;
                 let mut group = Group::new(open.delimiter, out.take(open.trees, open.pieces));
@@ -429,13 +435,15 @@ impl Input {
                     continue;
                 }
                 (TEXT, 0) => {
-                    let Some(text) = output_text(r) else {
-                        break 'records "text is not UTF-8";
+                    let text = match output_text(r) {
+                        Some(text) => text,
+                        None => break 'records "text is not UTF-8",
                     };
                     // The core prints these with its own lexer's rules, so
                     // they always lex; an error here is the core's fault.
-                    let Ok(stream) = TokenStream::from_str(text) else {
-                        break 'records "text does not lex";
+                    let stream = match TokenStream::from_str(text) {
+                        Ok(stream) => stream,
+                        Err(_) => break 'records "text does not lex",
                     };
                     out.flush(current.trees);
                     out.pieces.push(stream);
@@ -546,8 +554,9 @@ fn new_literal(text: &str, span: Option<Span>) -> Option<TokenTree> {
     if !literal_shaped(text) {
         return None;
     }
-    let Ok(mut literal) = Literal::from_str(text) else {
-        return None;
+    let mut literal = match Literal::from_str(text) {
+        Ok(literal) => literal,
+        Err(_) => return None,
     };
     if let Some(span) = span {
         literal.set_span(span);
@@ -604,13 +613,15 @@ fn literal_shaped(text: &str) -> bool {
         _ => return false,
     };
     loop {
-        let [c, tail @ ..] = body else {
-            return false;
+        let (c, tail) = match body {
+            [c, tail @ ..] => (c, tail),
+            [] => return false,
         };
         body = tail;
         if *c == b'\\' && !raw {
-            let [_, tail @ ..] = body else {
-                return false;
+            let tail = match body {
+                [_, tail @ ..] => tail,
+                [] => return false,
             };
             body = tail;
             continue;
@@ -621,8 +632,10 @@ fn literal_shaped(text: &str) -> bool {
         let mut after = body;
         let mut closing: usize = 0;
         while closing < hashes {
-            let [b'#', more @ ..] = after else { break };
-            after = more;
+            match after {
+                [b'#', more @ ..] => after = more,
+                _ => break,
+            }
             closing += 1;
         }
         if closing == hashes {
