@@ -229,23 +229,22 @@ impl Input {
         let mut header = usize::MAX;
         let mut outer = Vec::new();
         loop {
-            let tree = match trees.next() {
-                Some(tree) => tree,
-                None => {
-                    if header == usize::MAX {
-                        break;
-                    }
-                    let records: &mut [SfToken] = &mut input.records;
-                    records[header].len = (records.len() - header - 1) as u32;
-                    match outer.pop() {
-                        Some((rest, its_header)) => {
-                            trees = rest;
-                            header = its_header;
-                        }
-                        None => break,
-                    }
-                    continue;
+            let tree = if let Some(tree) = trees.next() {
+                tree
+            } else {
+                if header == usize::MAX {
+                    break;
                 }
+                let records: &mut [SfToken] = &mut input.records;
+                records[header].len = (records.len() - header - 1) as u32;
+                match outer.pop() {
+                    Some((rest, its_header)) => {
+                        trees = rest;
+                        header = its_header;
+                    }
+                    None => break,
+                }
+                continue;
             };
             let index = input.records.len();
             if index >= u32::MAX as usize {
@@ -344,10 +343,7 @@ impl Input {
                 run_end = usize::MAX;
             }
             while current.end == i {
-                let around = match outer.pop() {
-                    Some(around) => around,
-                    None => break,
-                };
+                let around = if let Some(around) = outer.pop() { around } else { break };
                 let open = current;
                 current = around;
                 let mut group = Group::new(open.delimiter, out.take(open.trees, open.pieces));
@@ -435,15 +431,13 @@ impl Input {
                     continue;
                 }
                 (TEXT, 0) => {
-                    let text = match output_text(r) {
-                        Some(text) => text,
-                        None => break 'records "text is not UTF-8",
+                    let text = if let Some(text) = output_text(r) { text } else {
+                        break 'records "text is not UTF-8";
                     };
                     // The core prints these with its own lexer's rules, so
                     // they always lex; an error here is the core's fault.
-                    let stream = match TokenStream::from_str(text) {
-                        Ok(stream) => stream,
-                        Err(_) => break 'records "text does not lex",
+                    let stream = if let Ok(stream) = TokenStream::from_str(text) { stream } else {
+                        break 'records "text does not lex";
                     };
                     out.flush(current.trees);
                     out.pieces.push(stream);
@@ -554,9 +548,8 @@ fn new_literal(text: &str, span: Option<Span>) -> Option<TokenTree> {
     if !literal_shaped(text) {
         return None;
     }
-    let mut literal = match Literal::from_str(text) {
-        Ok(literal) => literal,
-        Err(_) => return None,
+    let mut literal = if let Ok(literal) = Literal::from_str(text) { literal } else {
+        return None;
     };
     if let Some(span) = span {
         literal.set_span(span);
@@ -613,15 +606,13 @@ fn literal_shaped(text: &str) -> bool {
         _ => return false,
     };
     loop {
-        let (c, tail) = match body {
-            [c, tail @ ..] => (c, tail),
-            [] => return false,
+        let (c, tail) = if let [c, tail @ ..] = body { (c, tail) } else {
+            return false;
         };
         body = tail;
         if *c == b'\\' && !raw {
-            let tail = match body {
-                [_, tail @ ..] => tail,
-                [] => return false,
+            let tail = if let [_, tail @ ..] = body { tail } else {
+                return false;
             };
             body = tail;
             continue;
@@ -632,10 +623,7 @@ fn literal_shaped(text: &str) -> bool {
         let mut after = body;
         let mut closing: usize = 0;
         while closing < hashes {
-            match after {
-                [b'#', more @ ..] => after = more,
-                _ => break,
-            }
+            after = if let [b'#', more @ ..] = after { more } else { break };
             closing += 1;
         }
         if closing == hashes {
