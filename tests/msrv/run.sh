@@ -38,11 +38,11 @@ echo "$version, $("$cargo_old" -V)"
 
 # The package as a registry serves it.
 mkdir -p "$work"
-(cd "$root" && cargo package --offline --allow-dirty --no-verify -q --target-dir "$work/package-target")
-crate=$(ls -t "$work"/package-target/package/stepforge-*.crate | head -1)
+(cd "$root" && cargo package -p stepforge --offline --allow-dirty --no-verify -q --target-dir "$work/package-target")
+crate=$(ls -t "$work"/package-target/package/stepforge-[0-9]*.crate | head -1)
 rm -rf "$work/package" && mkdir -p "$work/package"
 tar xzf "$crate" -C "$work/package"
-package=$(ls -d "$work"/package/stepforge-*/)
+package=$(ls -d "$work"/package/stepforge-[0-9]*/)
 
 # The user crate: its own workspace and lock file, targets from this tree.
 user="$work/user"
