@@ -35,7 +35,7 @@ fn main() {
     let mut sources: Vec<String> = Vec::new();
     cargo("rerun-if-changed", "core");
     let core = cat(&[&root, "/core"]);
-    for dir in ["base", "syntax", "derive", "abi"] {
+    for dir in ["base", "syntax", "derive", "derive/model", "derive/options", "derive/gen", "abi"] {
         list_sources(&core, dir, &mut sources);
     }
     cargo("rerun-if-changed", "build.rs");

@@ -14,7 +14,7 @@ fn main() {
     let out = PathBuf::from(env::var("OUT_DIR").unwrap());
     println!("cargo:rerun-if-changed={}", repo.join("core").display());
 
-    let mut sources: Vec<PathBuf> = ["base", "syntax", "derive", "abi"]
+    let mut sources: Vec<PathBuf> = ["base", "syntax", "derive", "derive/model", "derive/options", "derive/gen", "abi"]
         .iter()
         .flat_map(|d| fs::read_dir(repo.join("core").join(d)).unwrap())
         .map(|e| e.unwrap().path())
