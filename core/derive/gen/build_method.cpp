@@ -43,6 +43,35 @@ void reference_outlives(const StructInfo& info, const Type& t, const Vec<std::st
 
 }  // namespace
 
+StructInfo::BuildConversion StructInfo::build_conversion() const {
+    static const Template generics_tpl("<#r>");
+    static const Template where_tpl("where #self_type: ::core::convert::Into<#r>");
+    BuildConversion c;
+    const ApiOptions& build = type_options.build_method;
+    if (build.into_type) {
+        c.output = type_tokens(*build.into_type);
+    } else if (!build.into) {
+        c.output = self_type;
+    } else {
+        // A name none of the impls' own parameters has.
+        syntax::Str r = "__R";
+        auto taken = [&] {
+            for (const Slot& slot : slots)
+                if (field_infos[slot.ordinal].slot_param.text == r) return true;
+            for (const auto& p : generics->params.items)
+                if (p.value.ident.text == r) return true;
+            return false;
+        };
+        while (taken()) r += '_';
+        TokenStream param;
+        param.ident(r);
+        generics_tpl.render(c.generics, {{"r", param}});
+        c.output = param;
+        where_tpl.render(c.where_clause, {{"self_type", self_type}, {"r", param}});
+    }
+    return c;
+}
+
 void StructInfo::build_method_impl(TokenStream& out) const {
     static const Template tpl(R"(
         #[allow(dead_code, non_camel_case_types, missing_docs)]
@@ -50,14 +79,16 @@ void StructInfo::build_method_impl(TokenStream& out) const {
         impl #impl_generics #builder_name #builder_args #where_clause {
             #doc_attr
             #[allow(clippy::default_trait_access)]
-            pub fn build(self) -> #name #ty_generics {
+            #vis fn #build_method #conversion_generics (self) -> #output #conversion_where {
                 let ( #(#destructure,)* ) = self.fields;
                 #(#lets)*
-                #name { #(#field_list),* }
+                #value
             }
         }
     )");
     static const Template doc_attr_tpl("#[doc = #doc]");
+    static const Template value_tpl("#name { #(#field_list),* }");
+    static const Template converted_tpl("::core::convert::Into::into(#value)");
     static const Template bound("#helper_trait<#ty>");
     static const Template take_set("let #field = #field.0;");
     // Typed: nothing else fixes the type of a skipped field before a later
@@ -77,8 +108,6 @@ void StructInfo::build_method_impl(TokenStream& out) const {
         g.params.insert_each(g.lifetime_count(), std::move(added));
     });
 
-    TokenStream ty_generics;
-    print_generics_type_args(*generics, ty_generics);
     // Required slots set, optional ones free.
     TokenStream tuple_tokens;
     Vec<TokenStream> destructure;
@@ -123,6 +152,9 @@ void StructInfo::build_method_impl(TokenStream& out) const {
         field_list.push_back(std::move(field));
     }
 
+    TokenStream value = value_tpl.render({{"name", to_tokens(*name)}, {"field_list", field_list}});
+    if (type_options.build_method.converts()) value = converted_tpl.render({{"value", value}});
+
     TokenStream impl_generics, where_clause;
     print_generics_impl(extended, impl_generics);
     print_where_clause(*generics, where_clause);
@@ -130,9 +162,14 @@ void StructInfo::build_method_impl(TokenStream& out) const {
     for (const auto& p : generics->params.items)
         if (p.value.kind == GenericParamKind::Type) type_params.push_back(p.value.ident.text);
     TokenStream outlives;
+    // A converting build names the struct in its where clause or builds it
+    // for another result: the bounds that the skipped fields imply are no
+    // longer implied by the result type.
+    const bool converts = type_options.build_method.converts();
     if (!type_params.empty())
-        for (const FieldInfo& f : included_fields())
-            if (f.has_default()) reference_outlives(*this, *f.field_type, type_params, outlives);
+        for (const FieldInfo& f : field_infos)
+            if (f.has_default() && (f.is_included() || converts))
+                reference_outlives(*this, *f.field_type, type_params, outlives);
     if (!outlives.empty()) {
         if (where_clause.empty())
             where_clause.ident("where");
@@ -147,11 +184,14 @@ void StructInfo::build_method_impl(TokenStream& out) const {
         {"builder_args", to_tokens(builder_args)},
         {"where_clause", where_clause},
         {"doc_attr", doc_attr},
-        {"name", to_tokens(*name)},
-        {"ty_generics", ty_generics},
+        {"vis", build_method_vis},
+        {"build_method", to_tokens(build_method_name)},
+        {"conversion_generics", conversion.generics},
+        {"output", conversion.output},
+        {"conversion_where", conversion.where_clause},
         {"destructure", destructure},
         {"lets", lets},
-        {"field_list", field_list},
+        {"value", value},
     });
 }
 

@@ -16,7 +16,7 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
         #[allow(dead_code, non_camel_case_types, missing_docs)]
         impl #impl_generics #builder_name < #self_args > #where_clause {
             #setter_doc_attr
-            pub fn #field_name (self, #params) -> #builder_name < #result_args > {
+            pub fn #setter_name (self, #params) -> #builder_name < #result_args > {
                 #value_attr
                 let #field_name = (#value,);
                 let (#destructuring) = self.fields;
@@ -25,6 +25,7 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
                     phantom: self.phantom,
                 }
             }
+            #fallback_setter
         }
         #[doc(hidden)]
         #[allow(dead_code, non_camel_case_types, non_snake_case)]
@@ -33,9 +34,28 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
         #[allow(dead_code, non_camel_case_types, missing_docs)]
         impl #impl_generics #builder_name < #result_args > #where_clause {
             #[deprecated(note = #repeated_note)]
-            pub fn #field_name (self, _: #repeated_error_name) -> #builder_name < #result_args > {
+            pub fn #setter_name (self, _: #repeated_error_name) -> #builder_name < #result_args > {
                 self
             }
+            #fallback_guard
+        }
+    )");
+    // `strip_option(fallback = name)`: the field's `Option` as it is.
+    static const Template fallback_tpl(R"(
+        #setter_doc_attr
+        pub fn #fallback (self, #field_name: #field_type) -> #builder_name < #result_args > {
+            let #field_name = (#field_name,);
+            let (#destructuring) = self.fields;
+            #builder_name {
+                fields: (#reconstructing),
+                phantom: self.phantom,
+            }
+        }
+    )");
+    static const Template fallback_guard_tpl(R"(
+        #[deprecated(note = #repeated_note)]
+        pub fn #fallback (self, _: #repeated_error_name) -> #builder_name < #result_args > {
+            self
         }
     )");
     static const Template doc_attr("#[doc = #doc]");
@@ -140,15 +160,40 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
     }
 
     TokenStream repeated_error_name, repeated_note;
-    repeated_error_name.ident(builder_name.text + "_Error_Repeated_field_" + strip_raw_ident_prefix(field.name->text));
+    repeated_error_name.ident(builder_stem + "_Error_Repeated_field_" + strip_raw_ident_prefix(field.name->text));
     repeated_note.string_literal("Repeated field " + field.name->text);
+
+    TokenStream builder = to_tokens(builder_name), fallback_setter, fallback_guard;
+    if (setter.fallback) {
+        TokenStream fallback = to_tokens(*setter.fallback);
+        fallback_tpl.render(fallback_setter, {
+            {"setter_doc_attr", setter_doc_attr},
+            {"fallback", fallback},
+            {"field_name", arg_name},
+            {"field_type", type_tokens(*field.field_type)},
+            {"builder_name", builder},
+            {"result_args", result_args},
+            {"destructuring", destructuring},
+            {"reconstructing", reconstructing},
+        });
+        fallback_guard_tpl.render(fallback_guard, {
+            {"repeated_note", repeated_note},
+            {"fallback", fallback},
+            {"repeated_error_name", repeated_error_name},
+            {"builder_name", builder},
+            {"result_args", result_args},
+        });
+    }
 
     tpl.render(out, {
         {"impl_generics", impl_generics},
-        {"builder_name", to_tokens(builder_name)},
+        {"builder_name", builder},
         {"self_args", self_args},
         {"where_clause", where_clause},
         {"setter_doc_attr", setter_doc_attr},
+        {"setter_name", to_tokens(field.setter_name)},
+        {"fallback_setter", fallback_setter},
+        {"fallback_guard", fallback_guard},
         {"field_name", arg_name},
         {"params", params},
         {"result_args", result_args},

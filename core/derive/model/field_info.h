@@ -11,6 +11,10 @@ namespace stepforge {
 struct FieldInfo {
     size_t ordinal = 0;  // index among the struct's fields
     const syntax::Ident* name = nullptr;
+    // The setter's name as called: the field's own, or composed from the
+    // prefix, the name without `r#` and the suffix (raw when a keyword).
+    syntax::Ident setter_name;
+    bool setter_renamed = false;
     // The field's type-state parameter, `__name`, where a generic impl
     // leaves this field's slot free.
     syntax::Ident slot_param;
@@ -34,6 +38,9 @@ struct FieldInfo {
     // The rule between strip_bool and default, and strip_bool's `false`
     // default (check.cpp).
     static syntax::Result<FieldInfo> post_process(FieldInfo info);
+    // `setter_name` from the prefix and suffix, or the error that the
+    // composed name is no identifier (check.cpp).
+    syntax::Status compose_setter_name();
 };
 
 }  // namespace stepforge
