@@ -1,6 +1,5 @@
-// The rules between options, run once per field after all of its options
-// are read: each returns the first rule the field breaks. (The setter
-// generator checks the one rule that needs the field's type.)
+// The rules between a field's options, and between its options and its
+// name (check.h says when each runs).
 #include "derive/check.h"
 
 #include "derive/model/field_info.h"

@@ -1,6 +1,18 @@
-// The rules between options, and between options and the field's name.
-// FieldBuilderAttr::inter_fields_conflicts, FieldInfo::compose_setter_name
-// and FieldInfo::post_process are defined with them, in check.cpp.
+// The rules that tie a field's options to each other or to its name, all
+// defined in check.cpp:
+// - FieldBuilderAttr::inter_fields_conflicts: skip needs a default;
+//   transform, strip_option and strip_bool exclude each other. Run by
+//   FieldBuilderAttr::with once the field's attributes are read.
+// - FieldInfo::compose_setter_name: a prefix and suffix make an identifier
+//   with the field's name. Run by FieldInfo::new_.
+// - FieldInfo::post_process: strip_bool excludes a default and makes the
+//   default `false`. Run by FieldInfo::new_.
+// - check_setter_names: a setter or fallback is not named like the build
+//   method, nor like another setter or fallback. Run by StructInfo::new_.
+// A field's rules run before the next field is read, so the error reported
+// is the first in field order. The rule that needs the field's type
+// (strip_option on a type that is not an `Option`) is the setter
+// generator's.
 #pragma once
 
 #include "derive/model/field_info.h"

@@ -1,8 +1,8 @@
 // `build()`, defined for every state in which all required fields are set.
-#include "syntax/print.h"
-#include "syntax/quote.h"
 #include "derive/model/struct_info.h"
 #include "derive/util.h"
+#include "syntax/print.h"
+#include "syntax/quote.h"
 
 namespace stepforge {
 

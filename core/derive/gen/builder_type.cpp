@@ -1,8 +1,8 @@
 // `builder()`, the builder type and its `Clone` impl.
-#include "syntax/print.h"
-#include "syntax/quote.h"
 #include "derive/model/struct_info.h"
 #include "derive/util.h"
+#include "syntax/print.h"
+#include "syntax/quote.h"
 
 namespace stepforge {
 

@@ -1,10 +1,10 @@
 // Per required field: a `build` that exists only while this field is the
 // first required one unset, so the compiler's message names it.
 #include "base/order.h"
-#include "syntax/print.h"
-#include "syntax/quote.h"
 #include "derive/model/struct_info.h"
 #include "derive/util.h"
+#include "syntax/print.h"
+#include "syntax/quote.h"
 
 namespace stepforge {
 

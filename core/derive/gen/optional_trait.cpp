@@ -1,8 +1,8 @@
 // The optional-value helper trait that lets `build()` take a set value or
 // a default without knowing which it has.
+#include "derive/model/struct_info.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
-#include "derive/model/struct_info.h"
 
 namespace stepforge {
 

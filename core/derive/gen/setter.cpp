@@ -1,11 +1,11 @@
 // Per included field: the setter, and the guard that makes a second call
 // fail to compile.
-#include "syntax/grammar.h"
 #include "base/order.h"
-#include "syntax/print.h"
-#include "syntax/quote.h"
 #include "derive/model/struct_info.h"
 #include "derive/util.h"
+#include "syntax/grammar.h"
+#include "syntax/print.h"
+#include "syntax/quote.h"
 
 namespace stepforge {
 

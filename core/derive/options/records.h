@@ -1,5 +1,10 @@
 // The option records: what `#[builder(...)]` on the struct and its fields
 // says, filled by each record's `apply_meta` and read by the generators.
+// The words each record takes, and in which shapes, are the table of rules
+// beside its `apply_meta` (struct_options.cpp, field_options.cpp,
+// setter_options.cpp; option_rules.h says what a row does): a new option
+// is a member here and a row there, and a new rule between options goes
+// with the others in check.cpp.
 #pragma once
 
 #include <optional>
