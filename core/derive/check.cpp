@@ -46,14 +46,19 @@ Result<FieldInfo> FieldInfo::post_process(FieldInfo info) {
     return info;
 }
 
+namespace {
+
+std::string_view unraw(const Ident& id) {
+    std::string_view t = id.text;
+    return t.rfind("r#", 0) == 0 ? t.substr(2) : t;
+}
+
+}  // namespace
+
 Status FieldInfo::compose_setter_name() {
     const std::optional<Affix>& prefix = options.setter.prefix;
     const std::optional<Affix>& suffix = options.setter.suffix;
-    setter_renamed = (prefix && !prefix->text.empty()) || (suffix && !suffix->text.empty());
-    if (!setter_renamed) {
-        setter_name = *name;
-        return ok();
-    }
+    if ((!prefix || prefix->text.empty()) && (!suffix || suffix->text.empty())) return ok();
     syntax::Str head = (prefix ? prefix->text : syntax::Str()) + name->unraw();
     syntax::Str text = head + (suffix ? suffix->text : syntax::Str());
     // A bad name is the prefix's fault unless the prefix and the field's
@@ -64,40 +69,39 @@ Status FieldInfo::compose_setter_name() {
         return spanned_error(at, "setter name `" + text + "` is not an identifier");
     // `gen` is reserved from the 2024 edition on.
     if (is_keyword(text) || text == "gen") text = "r#" + text;
-    setter_name = Ident{std::move(text), name->span};
+    composed_setter = Ident{std::move(text), name->span};
     return ok();
 }
 
 Status check_setter_names(const FieldInfo& f, const Vec<FieldInfo>& before, const Ident& build_method,
                           bool& composed) {
     if (!f.is_included()) return ok();
-    const syntax::Str build = build_method.unraw();
+    const std::string_view build = unraw(build_method);
     // Its guard would clash with the builder's own build methods.
     auto conflicts = [&](const Ident& setter) {
         return Error("setter `" + setter.text + "` conflicts with the builder's `" + build_method.text + "` method",
                      setter.span);
     };
     auto twice = [](const Ident& setter, Span at) { return Error("setter `" + setter.text + "` is defined twice", at); };
-    const syntax::Str setter = f.setter_name.unraw();
-    if (setter == build) {
-        if (f.setter_renamed) return conflicts(f.setter_name);
+    const Ident& setter = f.setter_name();
+    if (unraw(setter) == build) {
+        if (f.composed_setter) return conflicts(setter);
         return Error("field name `" + build_method.text + "` conflicts with the builder's `" + build_method.text +
                          "` method; rename the field",
                      f.name->span);
     }
     const std::optional<Ident>& fallback = f.options.setter.fallback;
-    const syntax::Str fallback_name = fallback ? fallback->unraw() : syntax::Str();
-    if (fallback && fallback_name == build) return conflicts(*fallback);
-    if (fallback && fallback_name == setter) return twice(*fallback, fallback->span);
-    if (!f.setter_renamed && !fallback && !composed) return ok();
+    if (fallback && unraw(*fallback) == build) return conflicts(*fallback);
+    if (fallback && unraw(*fallback) == unraw(setter)) return twice(*fallback, fallback->span);
+    if (!f.composed_setter && !fallback && !composed) return ok();
     composed = true;
     for (const FieldInfo& g : before) {
         if (!g.is_included()) continue;
         const std::optional<Ident>& other = g.options.setter.fallback;
-        const syntax::Str g_setter = g.setter_name.unraw(), g_fallback = other ? other->unraw() : syntax::Str();
-        if ((f.setter_renamed || g.setter_renamed) && g_setter == setter) return twice(f.setter_name, f.name->span);
-        if (other && g_fallback == setter) return twice(f.setter_name, f.name->span);
-        if (fallback && (g_setter == fallback_name || (other && g_fallback == fallback_name)))
+        const bool compared = f.composed_setter || g.composed_setter;
+        if ((compared && unraw(g.setter_name()) == unraw(setter)) || (other && unraw(*other) == unraw(setter)))
+            return twice(setter, f.name->span);
+        if (fallback && (unraw(g.setter_name()) == unraw(*fallback) || (other && unraw(*other) == unraw(*fallback))))
             return twice(*fallback, fallback->span);
     }
     return ok();

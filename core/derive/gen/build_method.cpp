@@ -43,15 +43,20 @@ void reference_outlives(const StructInfo& info, const Type& t, const Vec<std::st
 
 }  // namespace
 
-StructInfo::BuildConversion StructInfo::build_conversion() const {
-    static const Template generics_tpl("<#r>");
+StructInfo::BuildSignature StructInfo::make_build_signature() const {
+    static const Template head_tpl("#vis fn #name");
+    static const Template generic_head_tpl("#vis fn #name<#r>");
     static const Template where_tpl("where #self_type: ::core::convert::Into<#r>");
-    BuildConversion c;
+    BuildSignature sig;
     const ApiOptions& build = type_options.build_method;
-    if (build.into_type) {
-        c.output = type_tokens(*build.into_type);
-    } else if (!build.into) {
-        c.output = self_type;
+    TokenStream vis, method = to_tokens(build_method_name);
+    if (build.vis)
+        print(*build.vis, vis);
+    else
+        vis.ident("pub");
+    if (!build.into) {
+        head_tpl.render(sig.head, {{"vis", vis}, {"name", method}});
+        sig.output = build.into_type ? type_tokens(*build.into_type) : self_type;
     } else {
         // A name none of the impls' own parameters has.
         syntax::Str r = "__R";
@@ -65,11 +70,11 @@ StructInfo::BuildConversion StructInfo::build_conversion() const {
         while (taken()) r += '_';
         TokenStream param;
         param.ident(r);
-        generics_tpl.render(c.generics, {{"r", param}});
-        c.output = param;
-        where_tpl.render(c.where_clause, {{"self_type", self_type}, {"r", param}});
+        generic_head_tpl.render(sig.head, {{"vis", vis}, {"name", method}, {"r", param}});
+        sig.output = param;
+        where_tpl.render(sig.where_clause, {{"self_type", self_type}, {"r", param}});
     }
-    return c;
+    return sig;
 }
 
 void StructInfo::build_method_impl(TokenStream& out) const {
@@ -79,7 +84,7 @@ void StructInfo::build_method_impl(TokenStream& out) const {
         impl #impl_generics #builder_name #builder_args #where_clause {
             #doc_attr
             #[allow(clippy::default_trait_access)]
-            #vis fn #build_method #conversion_generics (self) -> #output #conversion_where {
+            #signature_head (self) -> #output #signature_where {
                 let ( #(#destructure,)* ) = self.fields;
                 #(#lets)*
                 #value
@@ -184,14 +189,12 @@ void StructInfo::build_method_impl(TokenStream& out) const {
         {"builder_args", to_tokens(builder_args)},
         {"where_clause", where_clause},
         {"doc_attr", doc_attr},
-        {"vis", build_method_vis},
-        {"build_method", to_tokens(build_method_name)},
-        {"conversion_generics", conversion.generics},
-        {"output", conversion.output},
-        {"conversion_where", conversion.where_clause},
+        {"signature_head", build_signature.head},
+        {"output", build_signature.output},
         {"destructure", destructure},
         {"lets", lets},
         {"value", value},
+        {"signature_where", build_signature.where_clause},
     });
 }
 

@@ -16,7 +16,7 @@ syntax::Str builder_method_text(const StructInfo& s) {
     syntax::Str list;
     for (const FieldInfo& f : s.included_fields()) {
         if (!list.empty()) list += ", ";
-        list += "`." + f.setter_name.text + "(...)`";
+        list += "`." + f.setter_name().text + "(...)`";
         if (f.has_default()) list += "(optional)";
     }
     const syntax::Str& n = s.name->text;

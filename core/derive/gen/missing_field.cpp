@@ -20,7 +20,7 @@ Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out)
         #deprecated_allow
         impl #impl_generics #builder_name < #builder_args > #where_clause {
             #[deprecated(note = #note)]
-            #vis fn #build_method #conversion_generics (self, _: #error_enum) -> #output {
+            #signature_head (self, _: #error_enum) -> #output {
                 panic!();
             }
         }
@@ -68,10 +68,8 @@ Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out)
         {"builder_args", builder_args},
         {"where_clause", where_clause},
         {"note", note},
-        {"vis", build_method_vis},
-        {"build_method", to_tokens(build_method_name)},
-        {"conversion_generics", conversion.generics},
-        {"output", conversion.output},
+        {"signature_head", build_signature.head},
+        {"output", build_signature.output},
     });
     return ok();
 }

@@ -25,7 +25,6 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
                     phantom: self.phantom,
                 }
             }
-            #fallback_setter
         }
         #[doc(hidden)]
         #[allow(dead_code, non_camel_case_types, non_snake_case)]
@@ -37,25 +36,30 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
             pub fn #setter_name (self, _: #repeated_error_name) -> #builder_name < #result_args > {
                 self
             }
-            #fallback_guard
         }
     )");
-    // `strip_option(fallback = name)`: the field's `Option` as it is.
+    // `strip_option(fallback = name)`: a setter of the field's `Option` as
+    // it is, with its guard, in impls of their own beside the setter's.
     static const Template fallback_tpl(R"(
-        #setter_doc_attr
-        pub fn #fallback (self, #field_name: #field_type) -> #builder_name < #result_args > {
-            let #field_name = (#field_name,);
-            let (#destructuring) = self.fields;
-            #builder_name {
-                fields: (#reconstructing),
-                phantom: self.phantom,
+        #[allow(dead_code, non_camel_case_types, missing_docs)]
+        impl #impl_generics #builder_name < #self_args > #where_clause {
+            #setter_doc_attr
+            pub fn #fallback (self, #field_name: #field_type) -> #builder_name < #result_args > {
+                let #field_name = (#field_name,);
+                let (#destructuring) = self.fields;
+                #builder_name {
+                    fields: (#reconstructing),
+                    phantom: self.phantom,
+                }
             }
         }
-    )");
-    static const Template fallback_guard_tpl(R"(
-        #[deprecated(note = #repeated_note)]
-        pub fn #fallback (self, _: #repeated_error_name) -> #builder_name < #result_args > {
-            self
+        #[doc(hidden)]
+        #[allow(dead_code, non_camel_case_types, missing_docs)]
+        impl #impl_generics #builder_name < #result_args > #where_clause {
+            #[deprecated(note = #repeated_note)]
+            pub fn #fallback (self, _: #repeated_error_name) -> #builder_name < #result_args > {
+                self
+            }
         }
     )");
     static const Template doc_attr("#[doc = #doc]");
@@ -163,37 +167,15 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
     repeated_error_name.ident(builder_stem + "_Error_Repeated_field_" + strip_raw_ident_prefix(field.name->text));
     repeated_note.string_literal("Repeated field " + field.name->text);
 
-    TokenStream builder = to_tokens(builder_name), fallback_setter, fallback_guard;
-    if (setter.fallback) {
-        TokenStream fallback = to_tokens(*setter.fallback);
-        fallback_tpl.render(fallback_setter, {
-            {"setter_doc_attr", setter_doc_attr},
-            {"fallback", fallback},
-            {"field_name", arg_name},
-            {"field_type", type_tokens(*field.field_type)},
-            {"builder_name", builder},
-            {"result_args", result_args},
-            {"destructuring", destructuring},
-            {"reconstructing", reconstructing},
-        });
-        fallback_guard_tpl.render(fallback_guard, {
-            {"repeated_note", repeated_note},
-            {"fallback", fallback},
-            {"repeated_error_name", repeated_error_name},
-            {"builder_name", builder},
-            {"result_args", result_args},
-        });
-    }
-
+    const TokenStream builder = to_tokens(builder_name);
+    const TokenStream composed = field.composed_setter ? to_tokens(*field.composed_setter) : TokenStream();
     tpl.render(out, {
         {"impl_generics", impl_generics},
         {"builder_name", builder},
         {"self_args", self_args},
         {"where_clause", where_clause},
         {"setter_doc_attr", setter_doc_attr},
-        {"setter_name", to_tokens(field.setter_name)},
-        {"fallback_setter", fallback_setter},
-        {"fallback_guard", fallback_guard},
+        {"setter_name", field.composed_setter ? composed : arg_name},
         {"field_name", arg_name},
         {"params", params},
         {"result_args", result_args},
@@ -204,6 +186,23 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
         {"repeated_error_name", repeated_error_name},
         {"repeated_note", repeated_note},
     });
+    if (setter.fallback) {
+        fallback_tpl.render(out, {
+            {"impl_generics", impl_generics},
+            {"builder_name", builder},
+            {"self_args", self_args},
+            {"where_clause", where_clause},
+            {"setter_doc_attr", setter_doc_attr},
+            {"fallback", to_tokens(*setter.fallback)},
+            {"field_name", arg_name},
+            {"field_type", type_tokens(*field.field_type)},
+            {"result_args", result_args},
+            {"destructuring", destructuring},
+            {"reconstructing", reconstructing},
+            {"repeated_error_name", repeated_error_name},
+            {"repeated_note", repeated_note},
+        });
+    }
     return ok();
 }
 

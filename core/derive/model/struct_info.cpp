@@ -35,9 +35,6 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& f
     };
     info.builder_method_vis = vis_or(options.builder_method.vis, to_tokens(item.vis));
     info.builder_type_vis = vis_or(options.builder_type.vis, to_tokens(item.vis));
-    TokenStream pub;
-    pub.ident("pub");
-    info.build_method_vis = vis_or(options.build_method.vis, std::move(pub));
     for (const FieldInfo& f : info.included_fields()) {
         Slot slot{f.ordinal, to_tokens(*f.name), to_tokens(f.slot_param), {}};
         info.slots.push_back(std::move(slot));
@@ -77,7 +74,7 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& f
     info.name_at.push_back(info.slot_names.size());
     info.param_at.push_back(info.slot_params.size());
     info.print_slot_params();
-    info.conversion = info.build_conversion();
+    info.build_signature = info.make_build_signature();
     return info;
 }
 

@@ -54,8 +54,8 @@ struct StructInfo {
     syntax::Str builder_stem;
     syntax::Ident builder_method_name;
     syntax::Ident build_method_name;
-    // The visibilities of `builder()`, the builder type and `build()`.
-    syntax::TokenStream builder_method_vis, builder_type_vis, build_method_vis;
+    // The visibilities of `builder()` and the builder type.
+    syntax::TokenStream builder_method_vis, builder_type_vis;
 
     static syntax::Result<StructInfo> new_(const syntax::DeriveInput& item, const syntax::Vec<syntax::Field>& fields);
 
@@ -81,17 +81,17 @@ struct StructInfo {
     // `build()`, for every state with all required fields set.
     void build_method_impl(syntax::TokenStream& out) const;
 
-    // The build method's generics, result and where clause: `<__R>`, `__R`
-    // and `where Foo<T>: Into<__R>` for a bare `into`; the type of
-    // `into = T` alone; else the struct's type alone. The missing-field
-    // variants take the generics and the result: they never return, and
-    // the struct's type in a where clause would need the bounds its fields
-    // imply, which their impls have not.
-    struct BuildConversion {
-        syntax::TokenStream generics, output, where_clause;
+    // The build method's signature around its parameters: `pub fn build`
+    // and the struct's type; with a bare `into`, `pub fn build<__R>`, `__R`
+    // and `where Foo<T>: Into<__R>`; with `into = T`, that type. The
+    // missing-field variants take the head and the result: they never
+    // return, and the struct's type in a where clause would need the bounds
+    // its fields imply, which their impls have not.
+    struct BuildSignature {
+        syntax::TokenStream head, output, where_clause;
     };
-    BuildConversion build_conversion() const;
-    BuildConversion conversion;  // computed once, after the slots
+    BuildSignature make_build_signature() const;
+    BuildSignature build_signature;  // computed once, after the slots
 
     // Per included field, in declaration order, the tokens that the
     // generators repeat once for every other field: computed once here, as

@@ -56,17 +56,6 @@ constexpr OptionRule<SetterSettings> kSetterRules[] = {
     flag_rule("skip", &SetterSettings::skip, "Illegal setting - field is already skipped"),
     flag_rule("into", &SetterSettings::auto_into, "Illegal setting - field is already calling into() on the argument"),
     flag_rule("strip_option", &SetterSettings::strip_option, kStripOptionRepeated),
-    read_rule<SetterSettings>(OptionItem::Group, "strip_option", read_strip_option_group),
-    read_rule<SetterSettings>(OptionItem::Assign, "prefix",
-                              [](SetterSettings& r, const OptionItem& o) -> Status {
-                                  TRY_ASSIGN(r.prefix, affix_value(*o.value));
-                                  return ok();
-                              }),
-    read_rule<SetterSettings>(OptionItem::Assign, "suffix",
-                              [](SetterSettings& r, const OptionItem& o) -> Status {
-                                  TRY_ASSIGN(r.suffix, affix_value(*o.value));
-                                  return ok();
-                              }),
     flag_rule("strip_bool", &SetterSettings::strip_bool,
               "Illegal setting - field is already zero arguments setter, sets the field to true"),
     clear_rule("doc", &SetterSettings::doc),
@@ -76,6 +65,18 @@ constexpr OptionRule<SetterSettings> kSetterRules[] = {
                               [](SetterSettings& r, const OptionItem&) -> Status {
                                   r.strip_option.reset();
                                   r.fallback.reset();
+                                  return ok();
+                              }),
+    clear_rule("strip_bool", &SetterSettings::strip_bool),
+    read_rule<SetterSettings>(OptionItem::Group, "strip_option", read_strip_option_group),
+    read_rule<SetterSettings>(OptionItem::Assign, "prefix",
+                              [](SetterSettings& r, const OptionItem& o) -> Status {
+                                  TRY_ASSIGN(r.prefix, affix_value(*o.value));
+                                  return ok();
+                              }),
+    read_rule<SetterSettings>(OptionItem::Assign, "suffix",
+                              [](SetterSettings& r, const OptionItem& o) -> Status {
+                                  TRY_ASSIGN(r.suffix, affix_value(*o.value));
                                   return ok();
                               }),
     read_rule<SetterSettings>(OptionItem::Negation, "prefix",
@@ -88,7 +89,6 @@ constexpr OptionRule<SetterSettings> kSetterRules[] = {
                                   r.suffix.reset();
                                   return ok();
                               }),
-    clear_rule("strip_bool", &SetterSettings::strip_bool),
 };
 
 // Inside `setter(...)` an unknown bare word has its own message, and a
