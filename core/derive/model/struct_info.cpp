@@ -33,8 +33,8 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& f
     auto vis_or = [](const std::optional<Visibility>& given, TokenStream otherwise) {
         return given ? to_tokens(*given) : otherwise;
     };
-    info.builder_method_vis = vis_or(options.builder_method.vis, to_tokens(item.vis));
-    info.builder_type_vis = vis_or(options.builder_type.vis, to_tokens(item.vis));
+    info.builder_method_vis = vis_or(options.builder_method.vis, to_tokens(*info.visibility));
+    info.builder_type_vis = vis_or(options.builder_type.vis, to_tokens(*info.visibility));
     for (const FieldInfo& f : info.included_fields()) {
         Slot slot{f.ordinal, to_tokens(*f.name), to_tokens(f.slot_param), {}};
         info.slots.push_back(std::move(slot));
