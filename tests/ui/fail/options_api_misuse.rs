@@ -72,4 +72,7 @@ fn main() {
     //~^ ERROR @29 associated function `builder` is private
     let _ = hidden::start().a(1).build();
     //~^ ERROR @34 method `build` is private
+    // The variant that names a missing field is as private.
+    let _ = hidden::start().build();
+    //~^ ERROR @29 method `build` is private
 }
