@@ -44,36 +44,34 @@ void reference_outlives(const StructInfo& info, const Type& t, const Vec<std::st
 }  // namespace
 
 StructInfo::BuildSignature StructInfo::make_build_signature() const {
-    static const Template head_tpl("#vis fn #name");
-    static const Template generic_head_tpl("#vis fn #name<#r>");
     static const Template where_tpl("where #self_type: ::core::convert::Into<#r>");
     BuildSignature sig;
     const ApiOptions& build = type_options.build_method;
-    TokenStream vis, method = to_tokens(build_method_name);
     if (build.vis)
-        print(*build.vis, vis);
+        print(*build.vis, sig.head);
     else
-        vis.ident("pub");
+        sig.head.ident("pub");
+    sig.head.ident("fn");
+    print(build_method_name, sig.head);
     if (!build.into) {
-        head_tpl.render(sig.head, {{"vis", vis}, {"name", method}});
         sig.output = build.into_type ? type_tokens(*build.into_type) : self_type;
-    } else {
-        // A name none of the impls' own parameters has.
-        syntax::Str r = "__R";
-        auto taken = [&] {
-            for (const Slot& slot : slots)
-                if (field_infos[slot.ordinal].slot_param.text == r) return true;
-            for (const auto& p : generics->params.items)
-                if (p.value.ident.text == r) return true;
-            return false;
-        };
-        while (taken()) r += '_';
-        TokenStream param;
-        param.ident(r);
-        generic_head_tpl.render(sig.head, {{"vis", vis}, {"name", method}, {"r", param}});
-        sig.output = param;
-        where_tpl.render(sig.where_clause, {{"self_type", self_type}, {"r", param}});
+        return sig;
     }
+    // A name none of the impls' own parameters has.
+    syntax::Str r = "__R";
+    auto taken = [&] {
+        for (const Slot& slot : slots)
+            if (field_infos[slot.ordinal].slot_param.text == r) return true;
+        for (const auto& p : generics->params.items)
+            if (p.value.ident.text == r) return true;
+        return false;
+    };
+    while (taken()) r += '_';
+    sig.output.ident(r);
+    sig.head.punct('<');
+    sig.head.append(sig.output);
+    sig.head.punct('>');
+    where_tpl.render(sig.where_clause, {{"self_type", self_type}, {"r", sig.output}});
     return sig;
 }
 
