@@ -86,6 +86,37 @@ Result<Ident> ident_value(const Tokens& value) {
     return spanned_error(value, "expected an identifier");
 }
 
+// One item of a list; `eq` is the `=` of an assignment. `seen` holds the
+// words of the items before it.
+Status apply_api_item(const Tokens& item, std::optional<uint32_t> eq, ApiOptions& record, bool conversions,
+                      Vec<std::string_view>& seen) {
+    const Vec<Token>& buf = *item.buf;
+    uint32_t w = without_invisible(buf, item.begin, item.end);
+    bool word_alone = w < item.end && buf[w].is_ident() && buf[w].tree_end(w) == item.end;
+    if (!eq && !word_alone) return spanned_error(item, "Expected (<...>=<...>)");
+    std::string_view word = eq ? std::string_view(buf[item.begin].text) : std::string_view(buf[w].text);
+    for (std::string_view s : seen)
+        if (s == word) return spanned_error(item, "duplicate `" + Str(word) + "`");
+    seen.push_back(word);
+    Tokens value = eq ? view(item, *eq + 1, item.end) : Tokens{};
+    if (eq && word == "name") {
+        TRY_ASSIGN(record.name, ident_value(value));
+    } else if (eq && word == "vis") {
+        TRY_ASSIGN(record.vis, visibility_value(value));
+    } else if (conversions && word == "into") {
+        record.into.reset();
+        record.into_type.reset();
+        if (eq) {
+            TRY_ASSIGN(record.into_type, parse_all(Parser::over(value, value.last_span()), parse_type_at));
+        } else {
+            record.into = buf[w].span;
+        }
+    } else {
+        return unknown_parameter(eq ? item : view(item, w, item.end), Str(word));
+    }
+    return ok();
+}
+
 }  // namespace
 
 bool is_api_list(std::string_view word) {
@@ -115,35 +146,22 @@ Status apply_api_list(const Tokens& list, ApiOptions& record, bool conversions) 
     if (list.empty()) return ok();
     const Vec<Token>& buf = *list.buf;
     Vec<std::string_view> seen;
-    uint32_t i = list.begin;
-    while (i < list.end) {
-        std::optional<uint32_t> eq;
-        TRY_ASSIGN(uint32_t end, item_end(list, i, eq));
-        Tokens item = view(list, i, end);
-        uint32_t w = without_invisible(buf, i, end);
-        bool word_alone = w < end && buf[w].is_ident() && buf[w].tree_end(w) == end;
-        if (!eq && !word_alone) return spanned_error(item, "Expected (<...>=<...>)");
-        std::string_view word = eq ? std::string_view(buf[i].text) : std::string_view(buf[w].text);
-        for (std::string_view s : seen)
-            if (s == word) return spanned_error(item, "duplicate `" + Str(word) + "`");
-        Tokens value = eq ? view(list, *eq + 1, end) : Tokens{};
-        if (eq && word == "name") {
-            TRY_ASSIGN(record.name, ident_value(value));
-        } else if (eq && word == "vis") {
-            TRY_ASSIGN(record.vis, visibility_value(value));
-        } else if (conversions && word == "into") {
-            record.into.reset();
-            record.into_type.reset();
-            if (eq) {
-                TRY_ASSIGN(record.into_type, parse_all(Parser::over(value, value.last_span()), parse_type_at));
-            } else {
-                record.into = buf[w].span;
-            }
-        } else {
-            return unknown_parameter(eq ? item : view(list, w, end), Str(word));
+    for (uint32_t i = list.begin; i < list.end;) {
+        // An item that a macro's fragment wraps whole is read inside it.
+        Tokens within = list;
+        within.begin = i;
+        while (buf[within.begin].is_group(Delimiter::None)) {
+            uint32_t group_end = static_cast<uint32_t>(buf[within.begin].tree_end(within.begin));
+            if (group_end != within.end && !buf[group_end].is_punct(',')) break;
+            within.end = group_end;
+            ++within.begin;
         }
-        seen.push_back(word);
-        i = end;
+        std::optional<uint32_t> eq;
+        TRY_ASSIGN(uint32_t end, item_end(within, within.begin, eq));
+        if (end < within.end && within.end != list.end)
+            return Parser(list.buf, end, within.end, within.last_span()).expected("`,`");
+        TRY(apply_api_item(view(list, within.begin, end), eq, record, conversions, seen));
+        i = within.end == list.end ? end : within.end;
         if (i < list.end && !buf[i].is_punct(',')) return Parser(list.buf, i, list.end, list.last_span()).expected("`,`");
         if (i < list.end) ++i;
     }
