@@ -354,9 +354,10 @@ fn converting_build_keeps_the_implied_bounds() {
 /// The options through `macro_rules!` fragments, which wrap values in
 /// invisible groups: read as if written out.
 macro_rules! api_through_fragments {
-    ($vis:literal, $name:ident, $target:ty, $prefix:literal, $fallback:ident, $build:meta) => {
+    ($vis:literal, $name:ident, $target:ty, $prefix:literal, $fallback:ident, $build:meta, $list:meta) => {
         #[derive(Stepforge, Debug, PartialEq)]
         #[builder(builder_method(vis = $vis, name = $name), build_method(into = $target, $build))]
+        #[builder($list)]
         struct Fragments {
             #[builder(setter(prefix = $prefix, strip_option(fallback = $fallback)))]
             value: Option<u8>,
@@ -364,10 +365,11 @@ macro_rules! api_through_fragments {
     };
 }
 
-api_through_fragments!("pub(crate)", create, Box<Fragments>, "set_", value_opt, name = done);
+api_through_fragments!("pub(crate)", create, Box<Fragments>, "set_", value_opt, name = done, builder_type(name = Draft));
 
 #[test]
 fn api_options_through_fragments() {
     assert_eq!(*Fragments::create().set_value(1).done(), Fragments { value: Some(1) });
-    assert_eq!(Fragments::create().value_opt(None).done().value, None);
+    let draft: Draft<((),)> = Fragments::create();
+    assert_eq!(draft.value_opt(None).done().value, None);
 }
