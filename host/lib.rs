@@ -1,5 +1,6 @@
 #![doc = include_str!("guide.md")]
 #![doc = include_str!("options.md")]
+#![doc = include_str!("options_api.md")]
 #![doc = include_str!("builder_type.md")]
 #![doc = include_str!("errors.md")]
 #![doc = include_str!("limitations.md")]
