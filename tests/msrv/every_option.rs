@@ -64,6 +64,38 @@ where
     extra: Option<Cow<'a, str>>,
 }
 
+/// The generated API renamed, restricted and converted; setter names
+/// composed, and a fallback setter.
+mod api {
+    use std::sync::Arc;
+
+    use stepforge::Stepforge;
+
+    #[derive(Stepforge, Debug, PartialEq)]
+    #[builder(builder_method(vis = "pub(crate)", name = start))]
+    #[builder(builder_type(vis = "pub", name = Draft), build_method(name = finish, into))]
+    #[builder(field_defaults(setter(prefix = "with_")))]
+    pub struct Named {
+        pub r#ref: u8,
+        #[builder(setter(!prefix, suffix = "_px"))]
+        pub width: u32,
+        #[builder(default, setter(strip_option(fallback = label_opt), into))]
+        pub label: Option<String>,
+        #[builder(default = 1)]
+        pub build: u8,
+    }
+
+    pub fn drafted(width: u32) -> Draft<((), (u32,), (), ())> {
+        Named::start().width_px(width)
+    }
+
+    #[derive(Stepforge)]
+    #[builder(build_method(into = Arc<Self>))]
+    pub struct Shared {
+        pub value: u8,
+    }
+}
+
 fn half_point(x: i32) -> HalfBuilder<((i32,), ())> {
     Half::builder().x(x)
 }
@@ -119,6 +151,14 @@ fn main() {
     check("clone", half.clone().y(1).build(), Half { x: 5, y: 1 });
     check("half", half.y(2).build(), Half { x: 5, y: 2 });
     check("free slot", set_x(Half::builder().y(9)).build(), Half { x: 0, y: 9 });
+
+    let n: api::Named = api::drafted(3).with_ref(1).with_label("a").with_build(2).finish();
+    let want = api::Named { r#ref: 1, width: 3, label: Some("a".into()), build: 2 };
+    check("api", n, want);
+    let n: Box<api::Named> = api::drafted(4).label_opt(None).with_ref(0).finish();
+    check("api into", (n.label.clone(), n.build), (None, 1));
+    let shared: std::sync::Arc<api::Shared> = api::Shared::builder().value(5).build();
+    check("into = T", shared.value, 5);
 
     println!("every option family built and checked");
 }

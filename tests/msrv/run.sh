@@ -53,8 +53,12 @@ rm -f "$user/Cargo.lock"
     printf 'autobins = false\nautotests = false\nautoexamples = false\n\n'
     printf '[dependencies]\nstepforge = { path = "%s" }\n\n' "$package"
     printf '[[bin]]\nname = "every_option"\npath = "%s"\ntest = false\n\n' "$here/every_option.rs"
-    for test in builder options self_type; do
-        printf '[[test]]\nname = "%s"\npath = "%s"\n\n' "$test" "$root/tests/$test.rs"
+    # Every run-pass test: all of tests/*.rs but the UI harness, whose
+    # expectations are the current rustc's, and the check of the docs.
+    for test in "$root"/tests/*.rs; do
+        name=$(basename "$test" .rs)
+        case $name in ui | docs) continue ;; esac
+        printf '[[test]]\nname = "%s"\npath = "%s"\n\n' "$name" "$test"
     done
     printf '[workspace]\n'
 } >"$user/Cargo.toml"
