@@ -8,6 +8,7 @@
 #include "abi/ffi.h"
 #include "derive/expand.h"
 #include "syntax/lexer.h"
+#include "tests/support/input_records.h"
 #include "workload.h"
 
 static void BM_Expand(benchmark::State& state) {
@@ -32,7 +33,7 @@ BENCHMARK(BM_Expand)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 static void BM_ExpandAbi(benchmark::State& state) {
     const int fields = static_cast<int>(state.range(0));
     syntax::TokenStream input = *syntax::lex(stepforge::bench::struct_source("Wide", fields));
-    const std::vector<SfToken> records = stepforge::bench::input_records(input);
+    const std::vector<SfToken> records = stepforge::testing::input_records(input);
     const size_t out_tokens = syntax::spell_out_texts(stepforge::derive_stepforge(input)).size();
     for (auto _ : state) {
         SfOutput out = stepforge_derive(records.data(), records.size());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "syntax/unicode.h"
+
 namespace stepforge::cli {
 
 namespace {
@@ -9,19 +11,8 @@ namespace {
 // Length of the well-formed UTF-8 sequence at `i`, or 0 when the bytes
 // there are not one (each such byte then counts as one character).
 size_t utf8_len(std::string_view s, size_t i) {
-    auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = at(i);
-    if (c < 0x80) return 1;
-    size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k)
-        if ((at(i + k) & 0xC0) != 0x80) return 0;
-    // Overlong three- and four-byte forms, surrogates and values past U+10FFFF.
-    if (c == 0xE0 && at(i + 1) < 0xA0) return 0;
-    if (c == 0xED && at(i + 1) >= 0xA0) return 0;
-    if (c == 0xF0 && at(i + 1) < 0x90) return 0;
-    if (c == 0xF4 && at(i + 1) >= 0x90) return 0;
-    return n;
+    size_t next = i;
+    return syntax::unicode::decode(s, next) == syntax::unicode::kInvalid ? 0 : next - i;
 }
 
 // Calls f(begin, len) for each character of s[begin, end), len 0 marking

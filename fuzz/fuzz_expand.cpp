@@ -11,6 +11,7 @@
 #include "derive/expand.h"
 #include "syntax/lexer.h"
 #include "tests/support/decode_records.h"
+#include "tests/support/input_records.h"
 
 namespace {
 
@@ -21,17 +22,6 @@ bool only_compile_errors(const syntax::TokenStream& out) {
             return false;
     }
     return true;
-}
-
-// The input as the host sends it (span id k names the k-th record).
-std::vector<SfToken> records_of(const syntax::TokenStream& ts) {
-    std::vector<SfToken> out;
-    for (size_t i = 0; i < ts.toks.size(); ++i) {
-        const syntax::Token& t = ts.toks[i];
-        uint8_t flag = t.is_group() ? static_cast<uint8_t>(t.delim) : t.joint() ? 1 : 0;
-        out.push_back(SfToken{static_cast<uint8_t>(t.kind), flag, t.span.id, t.len, t.text.data(), t.text.size()});
-    }
-    return out;
 }
 
 // Token by token; the spacing of a punctuation mark only where the next
@@ -69,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     syntax::TokenStream spanned = *ts;
     for (size_t i = 0; i < spanned.size(); ++i) spanned.toks[i].span = syntax::Span{static_cast<uint32_t>(i + 1)};
     syntax::TokenStream expected = syntax::spell_out_texts(stepforge::derive_stepforge(spanned));
-    std::vector<SfToken> input = records_of(spanned);
+    std::vector<SfToken> input = stepforge::testing::input_records(spanned);
     SfOutput out = stepforge_derive(input.data(), input.size());
     std::optional<syntax::TokenStream> decoded = stepforge::testing::decode_records(out);
     stepforge_free(out);

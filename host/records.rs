@@ -45,6 +45,7 @@ struct SfToken {
     text_len: usize,
 }
 
+// The record kinds of core/abi/record_kinds.def, as the tests check.
 const IDENT: u8 = 0;
 const PUNCT: u8 = 1;
 const LITERAL: u8 = 2;
@@ -646,7 +647,8 @@ fn skip_word(mut bytes: &[u8], number: bool) -> &[u8] {
     bytes
 }
 
-/// `Punct::new` panics on any other character.
+/// `Punct::new` panics on any other character. (The characters of
+/// core/syntax/tokens.def, which the tests compare.)
 fn punct_char(text: &[u8]) -> Option<char> {
     match text {
         [c @ (b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/' | b'%' | b'^' | b'&'
@@ -667,7 +669,8 @@ fn is_ident(text: &str) -> bool {
     }
 }
 
-/// Whether `Ident::new_raw` accepts `name` (it panics otherwise).
+/// Whether `Ident::new_raw` accepts `name` (it panics otherwise): not one
+/// of the keywords core/syntax/tokens.def marks as never raw.
 fn can_be_raw(name: &str) -> bool {
     // Slice patterns: string patterns would compile in a comparison.
     let reserved = matches!(

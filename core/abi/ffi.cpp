@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "syntax/lexer.h"
+#include "syntax/unicode.h"
 #include "base/order.h"
 #include "base/str.h"
 #include "base/vec.h"
@@ -48,34 +49,21 @@ struct BadInput {
     const char* what;
 };
 
-bool valid_utf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        uint32_t cp = n == 1 ? c : c & (0x7fu >> n);
-        for (size_t k = 1; k < n; ++k) {
-            auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xc0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3f);
-        }
-        static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-        i += n;
-    }
-    return true;
-}
-
 // The characters of rustc's punctuation tokens, as a table: every
 // punctuation mark in and out is looked up.
 constexpr std::array<bool, 256> kPunctChar = [] {
     std::array<bool, 256> table{};
-    for (char c : std::string_view("=<>!~+-*/%^&|@.,;:#$?'")) table[static_cast<unsigned char>(c)] = true;
+#define SYNTAX_PUNCT(c) table[static_cast<unsigned char>(c)] = true;
+#include "syntax/tokens.def"
     return table;
 }();
 
 bool is_punct_char(char c) { return kPunctChar[static_cast<unsigned char>(c)]; }
+
+// An input record becomes a token of the kind with its number.
+static_assert(static_cast<int>(TokenKind::Ident) == SF_IDENT && static_cast<int>(TokenKind::Punct) == SF_PUNCT &&
+                  static_cast<int>(TokenKind::Literal) == SF_LITERAL && static_cast<int>(TokenKind::Group) == SF_GROUP,
+              "token kinds are numbered as record kinds");
 
 // Checks every record against the layout of ffi.h and copies it. Groups
 // must nest: a group's `len` may not reach past its enclosing group.
@@ -111,7 +99,7 @@ Vec<Token> read_input(const SfToken* input, size_t count, BadInput& bad) {
         case SF_LITERAL:
             if (r.flag != 0) return fail("flag on an identifier or literal");
             if (text.empty()) return fail("empty text");
-            if (!valid_utf8(text)) return fail("text is not UTF-8");
+            if (!syntax::unicode::is_valid_utf8(text)) return fail("text is not UTF-8");
             t.text = text;
             break;
         case SF_PUNCT:

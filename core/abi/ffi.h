@@ -15,7 +15,10 @@
 extern "C" {
 #endif
 
-enum SfKind { SF_IDENT = 0, SF_PUNCT = 1, SF_LITERAL = 2, SF_GROUP = 3, SF_TEXT = 4, SF_REPEAT = 5, SF_RUN = 6 };
+enum SfKind {
+#define SF_RECORD_KIND(name, number) name = number,
+#include "record_kinds.def"
+};
 /* SF_TEXT (output only): several whole token trees, all at the call site,
  * as Rust source text for the host to parse in one go; cheaper for rustc
  * than building each token, and the call site is the span parsing gives.

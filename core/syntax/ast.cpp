@@ -10,107 +10,31 @@ Buffer Buffer::make(Vec<Token> toks) {
 
 void Buffer::destroy(Cell* cell) noexcept { delete cell; }
 
-GenericArgument::GenericArgument() = default;
-GenericArgument::GenericArgument(const GenericArgument&) = default;
-GenericArgument::GenericArgument(GenericArgument&&) noexcept = default;
-GenericArgument& GenericArgument::operator=(GenericArgument&&) noexcept = default;
-GenericArgument::~GenericArgument() = default;
-
-AngleArgs::AngleArgs() = default;
-AngleArgs::AngleArgs(const AngleArgs&) = default;
-AngleArgs::AngleArgs(AngleArgs&&) noexcept = default;
-AngleArgs& AngleArgs::operator=(AngleArgs&&) noexcept = default;
-AngleArgs::~AngleArgs() = default;
-
-PathSegment::PathSegment() = default;
-PathSegment::PathSegment(const PathSegment&) = default;
-PathSegment::PathSegment(PathSegment&&) noexcept = default;
-PathSegment& PathSegment::operator=(PathSegment&&) noexcept = default;
-PathSegment::~PathSegment() = default;
-
-Path::Path() = default;
-Path::Path(const Path&) = default;
-Path::Path(Path&&) noexcept = default;
-Path& Path::operator=(Path&&) noexcept = default;
-Path::~Path() = default;
-
-QSelf::QSelf() = default;
-QSelf::QSelf(const QSelf&) = default;
-QSelf::QSelf(QSelf&&) noexcept = default;
-QSelf& QSelf::operator=(QSelf&&) noexcept = default;
-QSelf::~QSelf() = default;
-
-Type::Type() = default;
-Type::Type(const Type&) = default;
-Type::Type(Type&&) noexcept = default;
-Type& Type::operator=(Type&&) noexcept = default;
-Type::~Type() = default;
-
-Pat::Pat() = default;
-Pat::Pat(const Pat&) = default;
-Pat::Pat(Pat&&) noexcept = default;
-Pat& Pat::operator=(Pat&&) noexcept = default;
-Pat::~Pat() = default;
-
-Expr::Expr() = default;
-Expr::Expr(const Expr&) = default;
-Expr::Expr(Expr&&) noexcept = default;
-Expr& Expr::operator=(Expr&&) noexcept = default;
-Expr::~Expr() = default;
-
-GenericParam::GenericParam() = default;
-GenericParam::GenericParam(const GenericParam&) = default;
-GenericParam::GenericParam(GenericParam&&) noexcept = default;
-GenericParam& GenericParam::operator=(GenericParam&&) noexcept = default;
-GenericParam::~GenericParam() = default;
-
-WhereClause::WhereClause() = default;
-WhereClause::WhereClause(const WhereClause&) = default;
-WhereClause::WhereClause(WhereClause&&) noexcept = default;
-WhereClause& WhereClause::operator=(WhereClause&&) noexcept = default;
-WhereClause::~WhereClause() = default;
-
-Generics::Generics() = default;
-Generics::Generics(const Generics&) = default;
-Generics::Generics(Generics&&) noexcept = default;
-Generics& Generics::operator=(Generics&&) noexcept = default;
-Generics::~Generics() = default;
-
-Attribute::Attribute() = default;
-Attribute::Attribute(const Attribute&) = default;
-Attribute::Attribute(Attribute&&) noexcept = default;
-Attribute& Attribute::operator=(Attribute&&) noexcept = default;
-Attribute::~Attribute() = default;
-
-Field::Field() = default;
-Field::Field(const Field&) = default;
-Field::Field(Field&&) noexcept = default;
-Field& Field::operator=(Field&&) noexcept = default;
-Field::~Field() = default;
-
-Fields::Fields() = default;
-Fields::Fields(const Fields&) = default;
-Fields::Fields(Fields&&) noexcept = default;
-Fields& Fields::operator=(Fields&&) noexcept = default;
-Fields::~Fields() = default;
-
-Variant::Variant() = default;
-Variant::Variant(const Variant&) = default;
-Variant::Variant(Variant&&) noexcept = default;
-Variant& Variant::operator=(Variant&&) noexcept = default;
-Variant::~Variant() = default;
-
-DeriveInput::DeriveInput() = default;
-DeriveInput::DeriveInput(const DeriveInput&) = default;
-DeriveInput::DeriveInput(DeriveInput&&) noexcept = default;
-DeriveInput& DeriveInput::operator=(DeriveInput&&) noexcept = default;
-DeriveInput::~DeriveInput() = default;
-
-Tokens::Tokens() = default;
-Tokens::Tokens(const Tokens&) = default;
-Tokens::Tokens(Tokens&&) noexcept = default;
-Tokens& Tokens::operator=(Tokens&&) noexcept = default;
-Tokens::~Tokens() = default;
+// The special members of every node that declares them (see ast.h).
+#define SYNTAX_DEFINE_SPECIAL_MEMBERS(Node)           \
+    Node::Node() = default;                           \
+    Node::Node(const Node&) = default;                \
+    Node::Node(Node&&) noexcept = default;            \
+    Node& Node::operator=(Node&&) noexcept = default; \
+    Node::~Node() = default;
+SYNTAX_DEFINE_SPECIAL_MEMBERS(Tokens)
+SYNTAX_DEFINE_SPECIAL_MEMBERS(GenericArgument)
+SYNTAX_DEFINE_SPECIAL_MEMBERS(AngleArgs)
+SYNTAX_DEFINE_SPECIAL_MEMBERS(PathSegment)
+SYNTAX_DEFINE_SPECIAL_MEMBERS(Path)
+SYNTAX_DEFINE_SPECIAL_MEMBERS(QSelf)
+SYNTAX_DEFINE_SPECIAL_MEMBERS(Type)
+SYNTAX_DEFINE_SPECIAL_MEMBERS(Pat)
+SYNTAX_DEFINE_SPECIAL_MEMBERS(Expr)
+SYNTAX_DEFINE_SPECIAL_MEMBERS(GenericParam)
+SYNTAX_DEFINE_SPECIAL_MEMBERS(WhereClause)
+SYNTAX_DEFINE_SPECIAL_MEMBERS(Generics)
+SYNTAX_DEFINE_SPECIAL_MEMBERS(Attribute)
+SYNTAX_DEFINE_SPECIAL_MEMBERS(Field)
+SYNTAX_DEFINE_SPECIAL_MEMBERS(Fields)
+SYNTAX_DEFINE_SPECIAL_MEMBERS(Variant)
+SYNTAX_DEFINE_SPECIAL_MEMBERS(DeriveInput)
+#undef SYNTAX_DEFINE_SPECIAL_MEMBERS
 
 Tokens Tokens::own(TokenStream ts) {
     Tokens t;

@@ -18,17 +18,22 @@
 
 namespace syntax {
 
+// The special members of a node, declared in it and defined once in ast.cpp
+// (one line per node) rather than inlined into every file that copies a
+// tree. No copy assignment: no caller assigns a copy.
+#define SYNTAX_NODE_SPECIAL_MEMBERS(Node)   \
+    Node();                                 \
+    Node(const Node&);                      \
+    Node(Node&&) noexcept;                  \
+    Node& operator=(const Node&) = delete;  \
+    Node& operator=(Node&&) noexcept;       \
+    ~Node()
+
 // A view of tokens in an immutable, shared buffer. Sharing is safe because
 // buffers never change once parsed; copying a view is therefore a deep copy
 // in meaning and O(1) in cost.
 struct Tokens {
-    // Out of line (ast.cpp), like every node's.
-    Tokens();
-    Tokens(const Tokens&);
-    Tokens(Tokens&&) noexcept;
-    Tokens& operator=(const Tokens&) = delete;
-    Tokens& operator=(Tokens&&) noexcept;
-    ~Tokens();
+    SYNTAX_NODE_SPECIAL_MEMBERS(Tokens);
 
     Buffer buf;
     uint32_t begin = 0;
@@ -107,28 +112,14 @@ struct Type;
 enum class GenericArgKind : uint8_t { Lifetime, Type, Const, AssocType, AssocConst, Constraint };
 
 struct GenericArgument {
-    // Special members live in ast.cpp: defined once, not inlined into every
-    // file that copies a tree.
-    GenericArgument();
-    GenericArgument(const GenericArgument&);
-    GenericArgument(GenericArgument&&) noexcept;
-    GenericArgument& operator=(const GenericArgument&) = delete;
-    GenericArgument& operator=(GenericArgument&&) noexcept;
-    ~GenericArgument();
+    SYNTAX_NODE_SPECIAL_MEMBERS(GenericArgument);
     GenericArgKind kind = GenericArgKind::Type;
     Tokens tokens;  // as parsed (empty when built)
     Box<Type> ty;   // Type arguments: the type (also set when parsed)
 };
 
 struct AngleArgs {
-    // Special members live in ast.cpp: defined once, not inlined into every
-    // file that copies a tree.
-    AngleArgs();
-    AngleArgs(const AngleArgs&);
-    AngleArgs(AngleArgs&&) noexcept;
-    AngleArgs& operator=(const AngleArgs&) = delete;
-    AngleArgs& operator=(AngleArgs&&) noexcept;
-    ~AngleArgs();
+    SYNTAX_NODE_SPECIAL_MEMBERS(AngleArgs);
     std::optional<Span> colon2;  // `::<` turbofish form
     Span lt;
     Span gt;
@@ -138,14 +129,7 @@ struct AngleArgs {
 enum class PathArgsKind : uint8_t { None, Angle, Paren };
 
 struct PathSegment {
-    // Special members live in ast.cpp: defined once, not inlined into every
-    // file that copies a tree.
-    PathSegment();
-    PathSegment(const PathSegment&);
-    PathSegment(PathSegment&&) noexcept;
-    PathSegment& operator=(const PathSegment&) = delete;
-    PathSegment& operator=(PathSegment&&) noexcept;
-    ~PathSegment();
+    SYNTAX_NODE_SPECIAL_MEMBERS(PathSegment);
     Ident ident;
     PathArgsKind args_kind = PathArgsKind::None;
     AngleArgs angle;    // Angle
@@ -153,14 +137,7 @@ struct PathSegment {
 };
 
 struct Path {
-    // Special members live in ast.cpp: defined once, not inlined into every
-    // file that copies a tree.
-    Path();
-    Path(const Path&);
-    Path(Path&&) noexcept;
-    Path& operator=(const Path&) = delete;
-    Path& operator=(Path&&) noexcept;
-    ~Path();
+    SYNTAX_NODE_SPECIAL_MEMBERS(Path);
     std::optional<Span> leading_colon;
     Vec<PathSegment> segments;
     Tokens tokens;  // as parsed (empty when built)
@@ -169,14 +146,7 @@ struct Path {
 // `<T as Trait>::Rest`: `position` is the number of segments of `path` that
 // belong to the trait (0 for `<T>::Rest`).
 struct QSelf {
-    // Special members live in ast.cpp: defined once, not inlined into every
-    // file that copies a tree.
-    QSelf();
-    QSelf(const QSelf&);
-    QSelf(QSelf&&) noexcept;
-    QSelf& operator=(const QSelf&) = delete;
-    QSelf& operator=(QSelf&&) noexcept;
-    ~QSelf();
+    SYNTAX_NODE_SPECIAL_MEMBERS(QSelf);
     Box<Type> ty;
     size_t position = 0;
     bool has_as = false;
@@ -190,14 +160,7 @@ enum class TypeKind : uint8_t {
 };
 
 struct Type {
-    // Special members live in ast.cpp: defined once, not inlined into every
-    // file that copies a tree.
-    Type();
-    Type(const Type&);
-    Type(Type&&) noexcept;
-    Type& operator=(const Type&) = delete;
-    Type& operator=(Type&&) noexcept;
-    ~Type();
+    SYNTAX_NODE_SPECIAL_MEMBERS(Type);
     TypeKind kind = TypeKind::Tuple;
     Tokens tokens;               // as parsed (empty when built)
     std::optional<QSelf> qself;  // Path
@@ -216,14 +179,7 @@ enum class PatKind : uint8_t {
 };
 
 struct Pat {
-    // Special members live in ast.cpp: defined once, not inlined into every
-    // file that copies a tree.
-    Pat();
-    Pat(const Pat&);
-    Pat(Pat&&) noexcept;
-    Pat& operator=(const Pat&) = delete;
-    Pat& operator=(Pat&&) noexcept;
-    ~Pat();
+    SYNTAX_NODE_SPECIAL_MEMBERS(Pat);
     PatKind kind = PatKind::Wild;
     Tokens tokens;
     // Type: sub[0] is the inner pattern and `ty` the type. Tuple, Slice,
@@ -245,14 +201,7 @@ enum class ExprKind : uint8_t {
 };
 
 struct Expr {
-    // Special members live in ast.cpp: defined once, not inlined into every
-    // file that copies a tree.
-    Expr();
-    Expr(const Expr&);
-    Expr(Expr&&) noexcept;
-    Expr& operator=(const Expr&) = delete;
-    Expr& operator=(Expr&&) noexcept;
-    ~Expr();
+    SYNTAX_NODE_SPECIAL_MEMBERS(Expr);
     ExprKind kind = ExprKind::Path;
     Tokens tokens;
     // Operands in source order: Binary/Assign/CompoundAssign/Index [lhs, rhs];
@@ -278,14 +227,7 @@ struct Expr {
 enum class GenericParamKind : uint8_t { Lifetime, Type, Const };
 
 struct GenericParam {
-    // Special members live in ast.cpp: defined once, not inlined into every
-    // file that copies a tree.
-    GenericParam();
-    GenericParam(const GenericParam&);
-    GenericParam(GenericParam&&) noexcept;
-    GenericParam& operator=(const GenericParam&) = delete;
-    GenericParam& operator=(GenericParam&&) noexcept;
-    ~GenericParam();
+    SYNTAX_NODE_SPECIAL_MEMBERS(GenericParam);
     GenericParamKind kind = GenericParamKind::Type;
     TokenStream attrs;         // outer attributes as written
     Span apostrophe;           // Lifetime: the quote
@@ -302,27 +244,13 @@ struct WherePredicate {
 };
 
 struct WhereClause {
-    // Special members live in ast.cpp: defined once, not inlined into every
-    // file that copies a tree.
-    WhereClause();
-    WhereClause(const WhereClause&);
-    WhereClause(WhereClause&&) noexcept;
-    WhereClause& operator=(const WhereClause&) = delete;
-    WhereClause& operator=(WhereClause&&) noexcept;
-    ~WhereClause();
+    SYNTAX_NODE_SPECIAL_MEMBERS(WhereClause);
     Span where_kw;
     Punctuated<WherePredicate> predicates;
 };
 
 struct Generics {
-    // Special members live in ast.cpp: defined once, not inlined into every
-    // file that copies a tree.
-    Generics();
-    Generics(const Generics&);
-    Generics(Generics&&) noexcept;
-    Generics& operator=(const Generics&) = delete;
-    Generics& operator=(Generics&&) noexcept;
-    ~Generics();
+    SYNTAX_NODE_SPECIAL_MEMBERS(Generics);
     std::optional<Span> lt;
     std::optional<Span> gt;
     Punctuated<GenericParam> params;
@@ -338,14 +266,7 @@ struct Generics {
 // ---- Items --------------------------------------------------------------
 
 struct Attribute {
-    // Special members live in ast.cpp: defined once, not inlined into every
-    // file that copies a tree.
-    Attribute();
-    Attribute(const Attribute&);
-    Attribute(Attribute&&) noexcept;
-    Attribute& operator=(const Attribute&) = delete;
-    Attribute& operator=(Attribute&&) noexcept;
-    ~Attribute();
+    SYNTAX_NODE_SPECIAL_MEMBERS(Attribute);
     Span pound;
     std::optional<Span> bang;  // inner attribute `#![...]`
     Span bracket;
@@ -362,14 +283,7 @@ struct Visibility {
 };
 
 struct Field {
-    // Special members live in ast.cpp: defined once, not inlined into every
-    // file that copies a tree.
-    Field();
-    Field(const Field&);
-    Field(Field&&) noexcept;
-    Field& operator=(const Field&) = delete;
-    Field& operator=(Field&&) noexcept;
-    ~Field();
+    SYNTAX_NODE_SPECIAL_MEMBERS(Field);
     Vec<Attribute> attrs;
     Visibility vis;
     std::optional<Ident> ident;
@@ -381,28 +295,14 @@ struct Field {
 enum class FieldsKind : uint8_t { Named, Unnamed, Unit };
 
 struct Fields {
-    // Special members live in ast.cpp: defined once, not inlined into every
-    // file that copies a tree.
-    Fields();
-    Fields(const Fields&);
-    Fields(Fields&&) noexcept;
-    Fields& operator=(const Fields&) = delete;
-    Fields& operator=(Fields&&) noexcept;
-    ~Fields();
+    SYNTAX_NODE_SPECIAL_MEMBERS(Fields);
     FieldsKind kind = FieldsKind::Unit;
     Vec<Field> fields;
     Tokens tokens;  // the group, or empty for a unit body
 };
 
 struct Variant {
-    // Special members live in ast.cpp: defined once, not inlined into every
-    // file that copies a tree.
-    Variant();
-    Variant(const Variant&);
-    Variant(Variant&&) noexcept;
-    Variant& operator=(const Variant&) = delete;
-    Variant& operator=(Variant&&) noexcept;
-    ~Variant();
+    SYNTAX_NODE_SPECIAL_MEMBERS(Variant);
     Vec<Attribute> attrs;
     Ident ident;
     Fields fields;
@@ -413,14 +313,7 @@ struct Variant {
 enum class DataKind : uint8_t { Struct, Enum, Union };
 
 struct DeriveInput {
-    // Special members live in ast.cpp: defined once, not inlined into every
-    // file that copies a tree.
-    DeriveInput();
-    DeriveInput(const DeriveInput&);
-    DeriveInput(DeriveInput&&) noexcept;
-    DeriveInput& operator=(const DeriveInput&) = delete;
-    DeriveInput& operator=(DeriveInput&&) noexcept;
-    ~DeriveInput();
+    SYNTAX_NODE_SPECIAL_MEMBERS(DeriveInput);
     Vec<Attribute> attrs;
     Visibility vis;
     DataKind data = DataKind::Struct;

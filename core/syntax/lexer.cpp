@@ -22,11 +22,12 @@ using lit::Mode;
 
 constexpr size_t npos = std::string_view::npos;
 
-bool is_punct_char(char c) {
+// A character that is a punctuation token of its own (the lifetime quote
+// has its own rules).
+bool is_operator_char(char c) {
     switch (c) {
-    case '=': case '<': case '>': case '!': case '~': case '+': case '-': case '*': case '/': case '%':
-    case '^': case '&': case '|': case '@': case '.': case ',': case ';': case ':': case '#': case '$':
-    case '?':
+#define SYNTAX_OPERATOR(ch) case ch:
+#include "tokens.def"
         return true;
     default:
         return false;
@@ -255,11 +256,11 @@ Status Lexer::token() {
         return ok();
     }
     if (c < 0x80 && is_digit(static_cast<char>(c))) return number(lo);
-    if (c < 0x80 && is_punct_char(static_cast<char>(c))) {
+    if (c < 0x80 && is_operator_char(static_cast<char>(c))) {
         // Joint when the next token is punctuation too, with nothing between
         // (a comment counts as whitespace).
         char n1 = at(lo + 1);
-        bool joint = is_punct_char(n1) && !(n1 == '/' && (at(lo + 2) == '/' || at(lo + 2) == '*'));
+        bool joint = is_operator_char(n1) && !(n1 == '/' && (at(lo + 2) == '/' || at(lo + 2) == '*'));
         out_.punct(static_cast<char>(c), joint ? Spacing::Joint : Spacing::Alone, span(lo, lo + 1));
         pos_ = lo + 1;
         return ok();

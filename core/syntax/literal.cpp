@@ -72,7 +72,7 @@ std::optional<Problem> scan_unicode(Reader& r, size_t start, Mode mode, Unit& un
     }
     if (digits > 6) return fail("overlong unicode escape");
     if (is_bytes(mode)) return fail("unicode escape in byte string");
-    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return fail("invalid unicode character escape");
+    if (!unicode::is_scalar(value)) return fail("invalid unicode character escape");
     unit.value = value;
     return std::nullopt;
 }
@@ -121,7 +121,10 @@ void put(Str* out, Unit u, Mode mode) {
 }  // namespace
 
 bool can_be_raw(std::string_view w) {
-    return w != "_" && w != "self" && w != "super" && w != "crate" && w != "Self";
+#define SYNTAX_UNRAW_KEYWORD(word) \
+    if (w == word) return false;
+#include "tokens.def"
+    return true;
 }
 
 Str cat(std::initializer_list<std::string_view> parts) {

@@ -7,13 +7,9 @@
 namespace syntax {
 
 namespace {
-constexpr std::array<std::string_view, 52> kKeywords = {
-    "as",     "break",  "const",    "continue", "crate",   "else",    "enum",   "extern", "false",
-    "fn",     "for",    "if",       "impl",     "in",      "let",     "loop",   "match",  "mod",
-    "move",   "mut",    "pub",      "ref",      "return",  "self",    "Self",   "static", "struct",
-    "super",  "trait",  "true",     "type",     "unsafe",  "use",     "where",  "while",  "async",
-    "await",  "dyn",    "abstract", "become",   "box",     "do",      "final",  "macro",  "override",
-    "priv",   "typeof", "unsized",  "virtual",  "yield",   "try",     "_",
+constexpr std::string_view kKeywords[] = {
+#define SYNTAX_KEYWORD(word) word,
+#include "tokens.def"
 };
 
 // Bit n of kLengths[c]: some keyword of n bytes starts with `c`. Nearly

@@ -23,7 +23,10 @@ std::string_view glued(const Parser& p, size_t n = 0);
 inline bool at_op(const Parser& p, std::string_view op, size_t n = 0) { return glued(p, n) == op; }
 
 inline bool is_path_segment_keyword(std::string_view s) {
-    return s == "self" || s == "Self" || s == "super" || s == "crate";
+#define SYNTAX_PATH_KEYWORD(word) \
+    if (s == word) return true;
+#include "tokens.def"
+    return false;
 }
 
 // An identifier that can be a path segment: not a keyword, or one of

@@ -55,7 +55,7 @@ char32_t decode(std::string_view s, size_t& i) {
         c = (c << 6) | (cb & 0x3F);
     }
     // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if (c < min || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+    if (c < min || !is_scalar(c)) {
         ++i;
         return kInvalid;
     }

@@ -1,4 +1,5 @@
-// UTF-8 decoding and the Unicode properties the lexer needs.
+// UTF-8 decoding and checking, for the lexer, the C ABI and the CLI alike,
+// and the Unicode properties the lexer needs.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,9 @@ namespace syntax::unicode {
 
 inline constexpr char32_t kInvalid = 0xFFFFFFFF;
 
+// Whether `c` is a Unicode scalar value: at most U+10FFFF, not a surrogate.
+inline constexpr bool is_scalar(char32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
+
 // The scalar starting at byte `i` of `s`, advancing `i` past it. An invalid
 // or truncated sequence yields kInvalid and advances one byte.
 char32_t decode(std::string_view s, size_t& i);
@@ -17,6 +21,11 @@ char32_t decode(std::string_view s, size_t& i);
 // Offset of the first invalid UTF-8 sequence in `s` (npos when valid); `len`
 // receives the number of offending bytes.
 size_t find_invalid_utf8(std::string_view s, size_t& len);
+
+inline bool is_valid_utf8(std::string_view s) {
+    size_t len;
+    return find_invalid_utf8(s, len) == std::string_view::npos;
+}
 
 void append_utf8(Str& out, char32_t c);
 

@@ -131,6 +131,87 @@ fn identifier_checks_match_what_proc_macro_accepts() {
     }
 }
 
+/// The core's table of punctuation and keywords, and of record kinds,
+/// which the host's matches and constants must agree with.
+const TOKENS_DEF: &str = include_str!("../../core/syntax/tokens.def");
+const RECORD_KINDS_DEF: &str = include_str!("../../core/abi/record_kinds.def");
+
+/// The entries of a table file as (macro, argument) pairs, in order: every
+/// line of the form `NAME(ARGUMENT)`.
+fn table_entries(table: &str) -> Vec<(&str, &str)> {
+    let is_name =
+        |name: &str| !name.is_empty() && name.bytes().all(|b| b.is_ascii_uppercase() || b == b'_');
+    table
+        .lines()
+        .filter_map(|line| {
+            let (name, rest) = line.trim().split_once('(')?;
+            let argument = rest.strip_suffix(')')?;
+            is_name(name).then_some((name, argument))
+        })
+        .collect()
+}
+
+/// The value of a C character or string literal without escapes other
+/// than `\'` and `\\`.
+fn unquote(literal: &str) -> String {
+    let body = &literal[1..literal.len() - 1];
+    body.replace("\\'", "'").replace("\\\\", "\\")
+}
+
+#[test]
+fn the_host_agrees_with_the_token_table() {
+    let mut punct = Vec::new();
+    let mut keywords = Vec::new();
+    for (name, argument) in table_entries(TOKENS_DEF) {
+        match name {
+            "SYNTAX_OPERATOR" | "SYNTAX_LIFETIME_QUOTE" => {
+                let c = unquote(argument);
+                assert_eq!(c.len(), 1, "{argument}");
+                punct.push(c.as_bytes()[0]);
+            }
+            "SYNTAX_KEYWORD" => keywords.push((unquote(argument), true)),
+            "SYNTAX_UNRAW_KEYWORD" | "SYNTAX_PATH_KEYWORD" => {
+                keywords.push((unquote(argument), false))
+            }
+            _ => panic!("tokens.def: unknown entry {name}({argument})"),
+        }
+    }
+    assert!(punct.contains(&b'\'') && punct.contains(&b'='), "{punct:?}");
+    for b in 0..=255u8 {
+        let expected = punct.contains(&b).then_some(b as char);
+        assert_eq!(punct_char(&[b]), expected, "byte {b:#04x}");
+    }
+    assert!(keywords.len() > 50, "{keywords:?}");
+    for (word, raw) in &keywords {
+        assert_eq!(can_be_raw(word), *raw, "`{word}`");
+    }
+}
+
+#[test]
+fn record_kinds_are_numbered_as_in_the_core() {
+    let core: Vec<(String, u8)> = table_entries(RECORD_KINDS_DEF)
+        .into_iter()
+        .map(|(name, argument)| {
+            assert_eq!(name, "SF_RECORD_KIND");
+            let (kind, number) = argument.split_once(", ").expect("kind, number");
+            (kind.to_string(), number.parse().expect("number"))
+        })
+        .collect();
+    let host: Vec<(String, u8)> = [
+        ("SF_IDENT", IDENT),
+        ("SF_PUNCT", PUNCT),
+        ("SF_LITERAL", LITERAL),
+        ("SF_GROUP", GROUP),
+        ("SF_TEXT", TEXT),
+        ("SF_REPEAT", REPEAT),
+        ("SF_RUN", RUN),
+    ]
+    .into_iter()
+    .map(|(kind, number)| (kind.to_string(), number))
+    .collect();
+    assert_eq!(host, core);
+}
+
 #[test]
 fn literal_shape_rejects_text_that_would_not_lex() {
     #[rustfmt::skip]

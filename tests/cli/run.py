@@ -160,6 +160,11 @@ def case_bad_input():
         (["-"], b"struct A;\n// caf\xc3\xa9 \xff\xfe\n",
          "error: stream did not contain valid UTF-8\n"
          " --> <stdin>:2:9\n  |\n2 | // caf\u00e9 \ufffd\ufffd\n  |         ^\n\n"),
+        # A byte that leads no scalar (past F4) does not take the
+        # continuation bytes after it: each prints as U+FFFD of its own.
+        (["-"], b"struct A;\n// \xf5\x80\x80 x\n",
+         "error: stream did not contain valid UTF-8\n"
+         " --> <stdin>:2:4\n  |\n2 | // \ufffd\ufffd\ufffd x\n  |    ^^^\n\n"),
         # rustc reads the file without its byte order mark; a NUL in a line
         # is printed as it stands, not where the line ends.
         (["-"], b'\xef\xbb\xbfconst S: &str = "abc;\n',

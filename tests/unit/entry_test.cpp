@@ -13,6 +13,7 @@
 
 #include "abi/ffi.h"
 #include "syntax/lexer.h"
+#include "tests/support/input_records.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LEAKS_CHECKED 1
@@ -76,13 +77,7 @@ TEST(Entry, AnswersWholeWhereverMemoryRunsOut) {
             t: T,
         })");
     ASSERT_TRUE(input);
-    std::vector<SfToken> records;
-    for (size_t i = 0; i < input->toks.size(); ++i) {
-        const syntax::Token& t = input->toks[i];
-        uint8_t flag = t.is_group() ? static_cast<uint8_t>(t.delim) : t.joint() ? 1 : 0;
-        records.push_back(SfToken{static_cast<uint8_t>(t.kind), flag, static_cast<uint32_t>(i + 1), t.len,
-                                  t.text.data(), t.text.size()});
-    }
+    const std::vector<SfToken> records = stepforge::testing::input_records(*input);
     const std::string error = "0 compile_error\n1 !\n";
     // The k-th allocation fails, for k = 1, 2, ... until an expansion needs
     // fewer. Nothing runs in between, so each failure lands past the point
