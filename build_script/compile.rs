@@ -109,7 +109,7 @@ fn identify(program: &[String]) -> Result<Vec<u8>, String> {
         _ => format!("`{}` could not run: {e}", shell_line(program)),
     })?;
     stdout.extend(stderr);
-    if mentions(&stdout, "Microsoft") {
+    if mentions(&stdout, "Microsoft (R) C/C++") {
         return Err(refusal);
     }
     Ok(stdout)
