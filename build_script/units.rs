@@ -46,7 +46,7 @@ impl Unit {
     }
 }
 
-/// The units of `root/core/units.txt`, which must hold every source of
+/// The units of `root/core/units.txt`, which must hold every source under
 /// core/.
 pub fn declared(root: &Path) -> Result<Vec<Unit>, String> {
     let text = fs::read_to_string(root.join("core/units.txt"));
@@ -70,27 +70,25 @@ pub fn declared(root: &Path) -> Result<Vec<Unit>, String> {
         }
     }
     // A source left out would fail the link, far from the cause.
+    let mut found = Vec::new();
+    find_sources(&root.join("core"), "core", &mut found);
     let listed = |source: &String| units.iter().any(|unit| unit.sources.contains(source));
-    match core_sources(root).into_iter().find(|source| !listed(source)) {
+    match found.iter().find(|source| !listed(source)) {
         Some(unlisted) => Err(format!("{unlisted} is in no unit of core/units.txt")),
         None => Ok(units),
     }
 }
 
-/// Every `core/*/*.cpp`.
-fn core_sources(root: &Path) -> Vec<String> {
-    let entries = |dir: &Path| fs::read_dir(dir).into_iter().flatten().flatten();
-    let mut found = Vec::new();
-    for folder in entries(&root.join("core")) {
-        for file in entries(&folder.path()) {
-            let (folder, file) = (folder.file_name(), file.file_name());
-            let path = format!("core/{}/{}", folder.to_string_lossy(), file.to_string_lossy());
-            if path.ends_with(".cpp") {
-                found.push(path);
-            }
+/// Appends every `.cpp` under `dir` (`rel` from the package root).
+fn find_sources(dir: &Path, rel: &str, found: &mut Vec<String>) {
+    for entry in fs::read_dir(dir).into_iter().flatten().flatten() {
+        let path = format!("{rel}/{}", entry.file_name().to_string_lossy());
+        if entry.path().is_dir() {
+            find_sources(&entry.path(), &path, found)
+        } else if path.ends_with(".cpp") {
+            found.push(path)
         }
     }
-    found
 }
 
 /// With fewer than three jobs the units would queue for them: neighbouring

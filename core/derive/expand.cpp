@@ -1,10 +1,10 @@
-// Entry and driver: parse the item, reject unsupported shapes, run the
-// generators in their fixed order and join their outputs.
-#include "expand.h"
+// Entry and driver: parse the item, reject unsupported shapes, build the
+// model, run the generators in their fixed order into one stream.
+#include "derive/expand.h"
 
+#include "derive/model/struct_info.h"
+#include "derive/util.h"
 #include "syntax/grammar.h"
-#include "struct_info.h"
-#include "util.h"
 
 namespace stepforge {
 
@@ -27,14 +27,12 @@ Result<TokenStream> impl_my_derive(const DeriveInput& item) {
     size_t n = info.slots.size();
     TokenStream out;
     out.toks.reserve(8 * n * n + 200 * n + 400);
-    TRY_ASSIGN(TokenStream creation, info.builder_creation_impl());
-    out.append(creation);
-    TRY_ASSIGN(TokenStream helper, info.conversion_helper_impl());
-    out.append(helper);
+    TRY(info.builder_creation_impl(out));
+    TRY(info.conversion_helper_impl(out));
     for (const FieldInfo& f : info.included_fields()) TRY(info.field_impl(f, out));
     for (const FieldInfo& f : info.included_fields())
         if (!f.has_default()) TRY(info.required_field_impl(f, out));
-    out.append(info.build_method_impl());
+    info.build_method_impl(out);
     return out;
 }
 

@@ -1,4 +1,5 @@
-#include "util.h"
+// Small type and generics operations.
+#include "derive/util.h"
 
 namespace stepforge {
 
@@ -55,127 +56,51 @@ syntax::Str strip_raw_ident_prefix(syntax::Str text) {
     return text;
 }
 
+AngleArgs type_position_args(const Generics& generics) {
+    AngleArgs args;
+    const auto& params = generics.params.items;
+    if (params.empty()) return args;
+    args.lt = generics.lt.value_or(Span::call_site());
+    args.gt = generics.gt.value_or(Span::call_site());
+    // Every argument's tokens in one buffer, which the arguments view (as
+    // parsed ones would; a type argument's parsed type is left out, since
+    // only its tokens are printed).
+    TokenStream names;
+    struct Written {
+        bool lifetime;
+        uint32_t begin, end;
+        std::optional<Span> comma;
+    };
+    Vec<Written> written;
+    written.reserve(params.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& item : params) {
+            const GenericParam& p = item.value;
+            bool lifetime = p.kind == GenericParamKind::Lifetime;
+            if (lifetime != (pass == 0)) continue;
+            uint32_t begin = static_cast<uint32_t>(names.size());
+            if (lifetime) names.punct('\'', Spacing::Joint, p.apostrophe);
+            names.ident(p.ident.text, p.ident.span);
+            written.push_back({lifetime, begin, static_cast<uint32_t>(names.size()), item.comma});
+        }
+    }
+    const Tokens all = Tokens::own(std::move(names));
+    for (size_t i = 0; i < written.size(); ++i) {
+        const Written& w = written[i];
+        GenericArgument arg;
+        arg.kind = w.lifetime ? GenericArgKind::Lifetime : GenericArgKind::Type;
+        arg.tokens = Tokens(all);
+        arg.tokens.begin = w.begin;
+        arg.tokens.end = w.end;
+        std::optional<Span> comma = w.comma;
+        if (!comma && i + 1 < written.size()) comma = Span::call_site();
+        args.args.items.push_back({std::move(arg), comma});
+    }
+    return args;
+}
+
 Error spanned_error(const Tokens& tokens, syntax::Str message) {
     return Error(std::move(message), tokens.first_span(), tokens.last_span());
-}
-
-const Expr& without_invisible_groups(const Expr& e) {
-    const Expr* inner = &e;
-    while (inner->kind == ExprKind::Group && !inner->sub.empty()) inner = &inner->sub.front();
-    return *inner;
-}
-
-Result<OptionItem> read_option_item(const Expr& item, bool negations) {
-    OptionItem o;
-    switch (item.kind) {
-    case ExprKind::Assign: o.kind = OptionItem::Assign; o.word = &item.sub[0]; o.value = &item.sub[1]; break;
-    case ExprKind::Call: o.kind = OptionItem::Group; o.word = &item.sub[0]; break;
-    case ExprKind::Path: o.kind = OptionItem::Word; o.word = &item; break;
-    case ExprKind::Unary:
-        if (item.op != "!" || !negations) return o;
-        o.kind = OptionItem::Negation;
-        o.word = &item.sub[0];
-        if (o.word->kind != ExprKind::Path) return spanned_error(o.word->tokens, "Expected simple identifier");
-        break;
-    default: return o;
-    }
-    auto name = expr_to_single_string(*o.word);
-    if (!name && o.kind == OptionItem::Group)
-        return spanned_error(o.word->tokens, "Illegal builder setting group " + to_text(o.word->tokens.stream()));
-    if (!name) return spanned_error(o.word->tokens, "Expected identifier");
-    o.name = std::move(*name);
-    return o;
-}
-
-Error unknown_parameter(const Tokens& at, const syntax::Str& name) {
-    return spanned_error(at, "Unknown parameter \"" + name + "\"");
-}
-
-Status builder_attr_items(const Attribute& attr, Vec<Expr>& items) {
-    items.clear();
-    auto name = path_to_single_string(attr.path);
-    if (!name || *name != "builder" || attr.args.empty()) return ok();
-    TRY_ASSIGN(Expr e, parse_expr(attr.args, attr.bracket));
-    if (e.kind == ExprKind::Paren) {
-        items.push_back(std::move(e.sub.front()));
-    } else if (e.kind == ExprKind::Tuple) {
-        items = std::move(e.sub);
-    } else {
-        return spanned_error(attr.args, "Expected (<...>)");
-    }
-    return ok();
-}
-
-}  // namespace stepforge
-
-namespace stepforge {
-
-namespace {
-
-bool mentions_self(const TokenStream& ts) {
-    for (const Token& t : ts.toks)
-        if (t.is_ident("Self")) return true;
-    return false;
-}
-
-// Index past the nested item starting with the keyword at `i`, or `i` when
-// the keyword does not start an item here.
-size_t nested_item_end(const Vec<Token>& t, size_t i, size_t end, bool expr) {
-    std::string_view kw = t[i].text;
-    bool named = i + 1 < end && t[i + 1].is_ident();
-    bool item = (kw == "impl" && expr) || ((kw == "fn" || kw == "struct" || kw == "enum" || kw == "union" ||
-                                            kw == "trait" || kw == "mod") && named);
-    if (!item) return i;
-    // The item ends with its first brace group, or a `;` before one.
-    for (size_t j = i + 1; j < end; j = t[j].tree_end(j)) {
-        if (t[j].is_group(Delimiter::Brace)) return t[j].tree_end(j);
-        if (t[j].is_punct(';')) return j + 1;
-    }
-    return end;
-}
-
-}  // namespace
-
-TokenStream replace_self(const TokenStream& tokens, const TokenStream& replacement, bool expr) {
-    if (!mentions_self(tokens)) return tokens;
-    const Vec<Token>& in = tokens.toks;
-    TokenStream out;
-    out.toks.reserve(in.size() + replacement.size());
-    Vec<std::pair<size_t, size_t>> open;  // (input end, output handle)
-    auto close_to = [&](size_t i) {
-        while (!open.empty() && open.back().first <= i) {
-            out.close_group(open.back().second);
-            open.pop_back();
-        }
-    };
-    for (size_t i = 0; i < in.size();) {
-        close_to(i);
-        const Token& t = in[i];
-        if (t.is_ident()) {
-            size_t skip = nested_item_end(in, i, open.empty() ? in.size() : open.back().first, expr);
-            if (skip != i) {
-                out.append(in.data() + i, in.data() + skip);
-                i = skip;
-                continue;
-            }
-            if (t.is_ident("Self")) {
-                for (Token r : replacement.toks) {
-                    r.span = t.span;
-                    out.toks.push_back(std::move(r));
-                }
-                ++i;
-                continue;
-            }
-        }
-        if (t.is_group()) {
-            open.push_back({t.tree_end(i), out.open_group(t.delim, t.span)});
-        } else {
-            out.toks.push_back(t);
-        }
-        ++i;
-    }
-    close_to(in.size());
-    return out;
 }
 
 }  // namespace stepforge

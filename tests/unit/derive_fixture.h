@@ -7,7 +7,7 @@
 #include <string>
 
 #include "derive/expand.h"
-#include "derive/struct_info.h"
+#include "derive/model/struct_info.h"
 #include "syntax/grammar.h"
 #include "syntax/lexer.h"
 
@@ -102,6 +102,23 @@ struct Model {
         for (const auto& f : info->field_infos)
             if (f.name->text == name) return f;
         throw std::runtime_error("no field " + name);
+    }
+    // What a generator writes (flat), or its error.
+    std::string written(syntax::Status (StructInfo::*gen)(syntax::TokenStream&) const) const {
+        syntax::TokenStream out;
+        auto status = (info.get()->*gen)(out);
+        return status ? flat(out) : "<error: " + status.error().message() + ">";
+    }
+    std::string written(syntax::Status (StructInfo::*gen)(const FieldInfo&, syntax::TokenStream&) const,
+                        const std::string& name) const {
+        syntax::TokenStream out;
+        auto status = (info.get()->*gen)(field(name), out);
+        return status ? flat(out) : "<error: " + status.error().message() + ">";
+    }
+    std::string written(void (StructInfo::*gen)(syntax::TokenStream&) const) const {
+        syntax::TokenStream out;
+        (info.get()->*gen)(out);
+        return flat(out);
     }
 };
 

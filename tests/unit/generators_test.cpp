@@ -16,14 +16,10 @@ const char* const kWorked = R"(
     }
 )";
 
-std::string text(const syntax::Result<syntax::TokenStream>& r) {
-    return r ? flat(*r) : "<error: " + r.error().message() + ">";
-}
-
 TEST(MissingField, WorkedExampleWithLifetimeAndTypeParameter) {
     Model m(kWorked);
     ASSERT_TRUE(m.info) << m.error;
-    EXPECT_EQ(text(m.info->required_field_impl(m.field("a"))), flat_source(R"(
+    EXPECT_EQ(m.written(&StructInfo::required_field_impl, "a"), flat_source(R"(
         #[doc(hidden)]
         #[allow(dead_code, non_camel_case_types, non_snake_case)]
         pub enum FooBuilder_Error_Missing_required_field_a {}
@@ -35,7 +31,7 @@ TEST(MissingField, WorkedExampleWithLifetimeAndTypeParameter) {
                 panic!();
             }
         })"));
-    EXPECT_EQ(text(m.info->required_field_impl(m.field("d"))), flat_source(R"(
+    EXPECT_EQ(m.written(&StructInfo::required_field_impl, "d"), flat_source(R"(
         #[doc(hidden)]
         #[allow(dead_code, non_camel_case_types, non_snake_case)]
         pub enum FooBuilder_Error_Missing_required_field_d {}
@@ -52,25 +48,26 @@ TEST(MissingField, WorkedExampleWithLifetimeAndTypeParameter) {
 TEST(MissingField, HeadersWithoutGenerics) {
     Model m(R"(struct Foo { a: i32, #[builder(default)] b: String, d: bool })");
     ASSERT_TRUE(m.info) << m.error;
-    EXPECT_NE(text(m.info->required_field_impl(m.field("a"))).find(flat_fragment("impl<__d, __b> FooBuilder<((), __b, __d,)>")),
+    EXPECT_NE(m.written(&StructInfo::required_field_impl, "a").find(flat_fragment("impl<__d, __b> FooBuilder<((), __b, __d,)>")),
               std::string::npos);
-    EXPECT_NE(text(m.info->required_field_impl(m.field("d"))).find(flat_fragment("impl<__b> FooBuilder<((i32,), __b, (),)>")),
+    EXPECT_NE(m.written(&StructInfo::required_field_impl, "d").find(flat_fragment("impl<__b> FooBuilder<((i32,), __b, (),)>")),
               std::string::npos);
     Model one(R"(struct Foo { a: i32 })");
-    EXPECT_NE(text(one.info->required_field_impl(one.field("a"))).find(flat_fragment("impl FooBuilder<((),)> {")),
+    EXPECT_NE(one.written(&StructInfo::required_field_impl, "a").find(flat_fragment("impl FooBuilder<((),)> {")),
               std::string::npos);
     Model raw(R"(struct Foo { r#type: i32 })");
-    std::string out = text(raw.info->required_field_impl(raw.field("r#type")));
+    std::string out = raw.written(&StructInfo::required_field_impl, "r#type");
     EXPECT_NE(out.find("FooBuilder_Error_Missing_required_field_type"), std::string::npos);
     EXPECT_NE(out.find("\"Missing required field r#type\""), std::string::npos);
     // An optional field breaks the caller's contract: an error, not a crash.
-    EXPECT_FALSE(m.info->required_field_impl(m.field("b")).ok());
+    syntax::TokenStream unused;
+    EXPECT_FALSE(m.info->required_field_impl(m.field("b"), unused).ok());
 }
 
 TEST(BuildMethod, WorkedExample) {
     Model m(kWorked);
     ASSERT_TRUE(m.info) << m.error;
-    EXPECT_EQ(flat(m.info->build_method_impl()), flat_source(R"(
+    EXPECT_EQ(m.written(&StructInfo::build_method_impl), flat_source(R"(
         #[allow(dead_code, non_camel_case_types, missing_docs)]
         impl<'x, __b: FooBuilder_Optional<String>, T> FooBuilder<'x, ((i32,), __b, (&'x T,),), T> {
             #[allow(clippy::default_trait_access)]
@@ -87,7 +84,7 @@ TEST(BuildMethod, WorkedExample) {
 
 TEST(BuildMethod, EmptyAndAllSkippedAndDocs) {
     Model empty("struct Foo {}");
-    EXPECT_EQ(flat(empty.info->build_method_impl()), flat_source(R"(
+    EXPECT_EQ(empty.written(&StructInfo::build_method_impl), flat_source(R"(
         #[allow(dead_code, non_camel_case_types, missing_docs)]
         impl FooBuilder<()> {
             #[allow(clippy::default_trait_access)]
@@ -95,25 +92,25 @@ TEST(BuildMethod, EmptyAndAllSkippedAndDocs) {
         })"));
     Model skipped(R"(#[builder(field_defaults(setter(skip), default))] struct Foo { a: u8, b: u8 })");
     ASSERT_TRUE(skipped.info) << skipped.error;
-    std::string out = flat(skipped.info->build_method_impl());
+    std::string out = skipped.written(&StructInfo::build_method_impl);
     EXPECT_NE(out.find(flat_fragment("let () = self.fields;")), std::string::npos);
     EXPECT_NE(out.find(flat_fragment("let a: u8 = ::core::default::Default::default(); let b: u8 =")), std::string::npos);
     EXPECT_NE(out.find(flat_fragment("Foo { a, b }")), std::string::npos);
 
     Model doc(R"(#[builder(doc)] struct Foo { a: u8 })");
-    EXPECT_NE(flat(doc.info->build_method_impl())
+    EXPECT_NE(doc.written(&StructInfo::build_method_impl)
                   .find(flat_fragment("#[doc = \"Finalise the builder and create its [`Foo`] instance\"]")),
               std::string::npos);
     Model custom(R"(#[builder(build_method_doc = "Makes it")] struct Foo { a: u8 })");
-    EXPECT_NE(flat(custom.info->build_method_impl()).find(flat_fragment("#[doc = \"Makes it\"]")), std::string::npos);
+    EXPECT_NE(custom.written(&StructInfo::build_method_impl).find(flat_fragment("#[doc = \"Makes it\"]")), std::string::npos);
     Model none(R"(#[builder(builder_method_doc = "x")] struct Foo { a: u8 })");
-    EXPECT_EQ(flat(none.info->build_method_impl()).find("# [ doc"), std::string::npos);
+    EXPECT_EQ(none.written(&StructInfo::build_method_impl).find("# [ doc"), std::string::npos);
 }
 
 TEST(Setter, MiddleOfThreeFields) {
     Model m(R"(struct Foo { a: i32, b: u8, c: String })");
     ASSERT_TRUE(m.info) << m.error;
-    EXPECT_EQ(text(m.info->field_impl(m.field("b"))), flat_source(R"(
+    EXPECT_EQ(m.written(&StructInfo::field_impl, "b"), flat_source(R"(
         #[allow(dead_code, non_camel_case_types, missing_docs)]
         impl<__c, __a> FooBuilder<(__a, (), __c,)> {
             pub fn b(self, b: u8) -> FooBuilder<(__a, (u8,), __c,)> {
@@ -164,7 +161,7 @@ TEST(Setter, ShapesAndGenerics) {
     for (const auto& c : cases) {
         Model m(c.source);
         ASSERT_TRUE(m.info) << c.source << ": " << m.error;
-        std::string out = text(m.info->field_impl(m.field(c.field)));
+        std::string out = m.written(&StructInfo::field_impl, c.field);
         EXPECT_NE(out.find(flat_fragment(c.fragment)), std::string::npos) << c.source << "\n got: " << out;
     }
 }
@@ -174,7 +171,8 @@ TEST(Setter, StripOptionNeedsOptionType) {
                             "struct Foo { #[builder(setter(strip_option))] x: MaybeU8 }"}) {
         Model m(src);
         ASSERT_TRUE(m.info) << m.error;
-        auto r = m.info->field_impl(m.field("x"));
+        syntax::TokenStream out;
+        auto r = m.info->field_impl(m.field("x"), out);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().message(), "can't `strip_option` - field is not `Option<...>`");
     }
@@ -187,7 +185,7 @@ TEST(BuilderCreation, PlainStructAndDocText) {
                       "On the builder, call `.x(...)`, `.y(...)`(optional) to set the values of the fields.\n" +
                       std::string(20, ' ') + "Finally, call `.build()` to create the instance of `Foo`.\n" +
                       std::string(20, ' ');
-    EXPECT_EQ(text(m.info->builder_creation_impl()),
+    EXPECT_EQ(m.written(&StructInfo::builder_creation_impl),
               flat_source(R"(
         impl Foo {
             #[doc = )" + syntax::quote_string(doc) + R"(]
@@ -207,9 +205,9 @@ TEST(BuilderCreation, PlainStructAndDocText) {
             }
         })"));
     Model flag("struct Foo { #[builder(setter(strip_bool))] f: bool }");
-    EXPECT_NE(text(flag.info->builder_creation_impl()).find("call `.f(...)`(optional) to set"), std::string::npos);
+    EXPECT_NE(flag.written(&StructInfo::builder_creation_impl).find("call `.f(...)`(optional) to set"), std::string::npos);
     Model none("struct Foo {}");
-    std::string empty_doc = text(none.info->builder_creation_impl());
+    std::string empty_doc = none.written(&StructInfo::builder_creation_impl);
     EXPECT_NE(empty_doc.find("call  to set"), std::string::npos);
     EXPECT_NE(empty_doc.find(flat_fragment("fn builder() -> FooBuilder<()> { FooBuilder { fields: (),")), std::string::npos);
 }
@@ -247,14 +245,14 @@ TEST(BuilderCreation, GenericsPhantomAndWhere) {
     for (const auto& c : cases) {
         Model m(c.source);
         ASSERT_TRUE(m.info) << c.source << ": " << m.error;
-        std::string out = text(m.info->builder_creation_impl());
+        std::string out = m.written(&StructInfo::builder_creation_impl);
         EXPECT_NE(out.find(flat_fragment(c.fragment)), std::string::npos) << c.source << "\n got: " << out;
     }
 }
 
 TEST(HelperTrait, SameForEveryStruct) {
     Model m("struct Foo {}");
-    EXPECT_EQ(text(m.info->conversion_helper_impl()), flat_source(R"(
+    EXPECT_EQ(m.written(&StructInfo::conversion_helper_impl), flat_source(R"(
         #[doc(hidden)]
         #[allow(dead_code, non_camel_case_types, non_snake_case)]
         pub trait FooBuilder_Optional<T> {
@@ -303,23 +301,24 @@ TEST(SelfType, ReplacedInEveryGenerator) {
         last: u8,
     })");
     ASSERT_TRUE(m.info) << m.error;
-    std::string setter = text(m.info->field_impl(m.field("next")));
+    std::string setter = m.written(&StructInfo::field_impl, "next");
     EXPECT_NE(setter.find(flat_fragment("pub fn next(self, next: Option<Box<Port<T>>>)")), std::string::npos) << setter;
     EXPECT_NE(setter.find(flat_fragment("(Option<Box<Port<T>>>,)")), std::string::npos) << setter;
-    std::string transform = text(m.info->field_impl(m.field("t")));
+    std::string transform = m.written(&StructInfo::field_impl, "t");
     EXPECT_NE(transform.find(flat_fragment("pub fn t(self, other: Option<&Port<T>>)")), std::string::npos) << transform;
     EXPECT_NE(transform.find(flat_fragment("(|| -> Option<Box<Port<T>>> { other.map(|o| Port::<T>::copy(o)) })()")),
               std::string::npos)
         << transform;
-    std::string missing = text(m.info->required_field_impl(m.field("last")));
+    std::string missing = m.written(&StructInfo::required_field_impl, "last");
     EXPECT_NE(missing.find(flat_fragment("PortBuilder<((Option<Box<Port<T>>>,), __p, __list, (Option<Box<Port<T>>>,), (),), T>")),
               std::string::npos)
         << missing;
-    std::string build = flat(m.info->build_method_impl());
+    std::string build = m.written(&StructInfo::build_method_impl);
     EXPECT_NE(build.find(flat_fragment("__list: PortBuilder_Optional<Vec<Port<T>>>")), std::string::npos) << build;
     EXPECT_NE(build.find(flat_fragment("into_value(p, || Port::<T>::DEFAULT)")), std::string::npos) << build;
     // The spans of the replacement are those of the `Self` it replaces.
-    auto out = m.info->build_method_impl();
+    syntax::TokenStream out;
+    m.info->build_method_impl(out);
     size_t replaced = 0;
     for (size_t i = 0; i + 2 < out.size(); ++i) {
         if (out.toks[i].is_ident("Port") && out.toks[i + 1].is_punct(':')) {
@@ -333,7 +332,7 @@ TEST(SelfType, ReplacedInEveryGenerator) {
 TEST(SelfType, NonGenericStructAndNoSelf) {
     Model m(R"(struct Node { #[builder(default)] next: Option<Box<Self>>, v: u8 })");
     ASSERT_TRUE(m.info) << m.error;
-    EXPECT_NE(flat(m.info->build_method_impl()).find(flat_fragment("__next: NodeBuilder_Optional<Option<Box<Node>>>")),
+    EXPECT_NE(m.written(&StructInfo::build_method_impl).find(flat_fragment("__next: NodeBuilder_Optional<Option<Box<Node>>>")),
               std::string::npos);
 }
 

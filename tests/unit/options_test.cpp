@@ -190,6 +190,28 @@ TEST(StructOptions, Errors) {
         EXPECT_TRUE(diagnostics(ok).empty()) << ok;
 }
 
+// Given again, a value replaces the earlier one (across attributes and the
+// struct's field_defaults too), a negation never fails, and a flag may come
+// back after it was switched off. (A flag given while on fails: above.)
+TEST(RepeatedOptions, ValuesReplaceAndNegationsNeverFail) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"struct F { #[builder(default = 1, default = 2)] a: u8 }", "into_value(a, || 2)"},
+        {"#[builder(field_defaults(default = 1))] struct F { #[builder(default_code = \"3\")] a: u8 }",
+         "into_value(a, || 3)"},
+        {"struct F { #[builder(default = 1)] #[builder(default)] a: u8 }",
+         "into_value(a, || ::core::default::Default::default())"},
+        {"struct F { #[builder(setter(doc = \"x\", doc = \"y\"))] a: u8 }", "#[doc = \"y\"] pub fn a"},
+        {"#[builder(builder_method_doc = \"a\", builder_method_doc = \"b\")] struct F {}", "#[doc = \"b\"]"},
+        {"#[builder(doc, doc)] struct F {}", "#[doc = \"Builder for"},
+        {"struct F { #[builder(setter(!skip, !skip, !doc))] a: u8 }", "pub fn a(self, a: u8)"},
+        {"struct F { #[builder(setter(into, !auto_into, into))] a: u8 }", "pub fn a(self, a: impl ::core::convert::Into<u8>)"},
+    };
+    for (auto [src, fragment] : cases) {
+        std::string out = expand(src);
+        EXPECT_NE(out.find(flat_fragment(fragment)), std::string::npos) << src << "\n got: " << out;
+    }
+}
+
 TEST(FieldNamedBuild, IsReportedAtItsName) {
     const ErrorCase cases[] = {
         {"struct F { build: u8 }", "field name `build` conflicts with the builder's `build` method; rename the field",

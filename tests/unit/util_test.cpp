@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "derive_fixture.h"
+#include "derive/model/self_type.h"
 #include "derive/util.h"
 #include "syntax/print.h"
 
@@ -84,12 +85,37 @@ TEST(Util, TypesGenericsHackCommas) {
     for (auto [src, want] : cases) {
         Model m(src);
         ASSERT_TRUE(m.info) << m.error;
-        TokenStream ty;
-        print_generics_type_args(*m.info->generics, ty);
-        AngleArgs args = modify_types_generics_hack(ty, [](AngleArgs& a) {
+        AngleArgs args = modify_types_generics_hack(*m.info->generics, [](AngleArgs& a) {
             a.args.insert(0, type_argument(type_tuple({empty_type()})));
         });
         EXPECT_EQ(flat(to_tokens(args)), flat_source(want)) << src;
+    }
+}
+
+// The argument list is built directly; it must print, tokens, spacing and
+// spans alike, as the list parsed back from the printed arguments.
+TEST(Util, TypePositionArgsMatchTheParsedRendering) {
+    for (const char* src : {"struct Foo { x: u8 }", "struct Foo<> { x: u8 }", "struct Foo<'a> { x: &'a u8 }",
+                            "struct Foo<'a,> { x: &'a u8 }", "struct Foo<T,> { x: T }", "struct Foo<T, U> { x: T }",
+                            "struct Foo<T, 'a> { x: &'a T }", "struct Foo<T, 'a,> { x: &'a T }",
+                            "struct Foo<'a, 'b: 'a, T: Clone = u8, const N: usize = 2> where T: Copy { x: &'a &'b [T; N] }",
+                            "struct Foo<#[cfg(x)] 'a, r#T> { x: &'a r#T }"}) {
+        Model m(src);
+        ASSERT_TRUE(m.info) << src << ": " << m.error;
+        auto insert = [](AngleArgs& a) { a.args.insert(0, type_argument(type_tuple({empty_type()}))); };
+        TokenStream rendering;
+        print_generics_type_args(*m.info->generics, rendering);
+        auto parsed = parse_angle_args(rendering);
+        AngleArgs expected = parsed ? std::move(parsed).value() : AngleArgs{};
+        insert(expected);
+        TokenStream want = to_tokens(expected), got = to_tokens(modify_types_generics_hack(*m.info->generics, insert));
+        ASSERT_EQ(got.size(), want.size()) << src;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const Token &g = got.toks[i], &w = want.toks[i];
+            EXPECT_TRUE(g.kind == w.kind && g.text == w.text.view() && g.spacing == w.spacing && g.span == w.span &&
+                        g.len == w.len)
+                << src << " at token " << i;
+        }
     }
 }
 

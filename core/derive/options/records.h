@@ -1,12 +1,17 @@
-// The field model and the field-level option records.
+// The option records: what `#[builder(...)]` on the struct and its fields
+// says, filled by each record's `apply_meta` and read by the generators.
+// The words each record takes, and in which shapes, are the table of rules
+// beside its `apply_meta` (struct_options.cpp, field_options.cpp,
+// setter_options.cpp; option_rules.h says what a row does): a new option
+// is a member here and a row there, and a new rule between options goes
+// with the others in check.cpp.
 #pragma once
 
 #include <optional>
-#include <utility>
 
+#include "base/vec.h"
 #include "syntax/ast.h"
 #include "syntax/error.h"
-#include "base/vec.h"
 
 namespace stepforge {
 
@@ -51,30 +56,20 @@ struct FieldBuilderAttr {
     // cross-option rules.
     static syntax::Result<FieldBuilderAttr> with(FieldBuilderAttr record, const syntax::Vec<syntax::Attribute>& attrs);
     syntax::Status apply_meta(const syntax::Expr& item);
+    // The rules between the options of one field (check.cpp).
     syntax::Status inter_fields_conflicts() const;
 };
 
-struct FieldInfo {
-    size_t ordinal = 0;
-    const syntax::Ident* name = nullptr;
-    syntax::Ident slot_param;
-    const syntax::Type* field_type = nullptr;
-    FieldBuilderAttr options;
+// Options of the struct.
+struct TypeBuilderAttr {
+    bool doc = false;  // the builder type and `build()` are documented
+    std::optional<syntax::Expr> builder_method_doc;
+    std::optional<syntax::Expr> builder_type_doc;
+    std::optional<syntax::Expr> build_method_doc;
+    FieldBuilderAttr field_defaults;
 
-    static syntax::Result<FieldInfo> new_(size_t ordinal, const syntax::Field& field, FieldBuilderAttr field_defaults);
-
-    bool is_included() const { return !options.setter.skip; }
-    bool has_default() const { return options.default_.has_value(); }
-    // `__x` as a type.
-    syntax::Type type_ident() const;
-    // `__x` as a plain type parameter.
-    syntax::GenericParam generic_ty_param() const;
-    // `(T,)`.
-    syntax::Type tuplized_type_ty_param() const;
-    // The `T` of a field type written as `...::Option<T>`, else null.
-    const syntax::Type* type_from_inside_option() const;
-
-    static syntax::Result<FieldInfo> post_process(FieldInfo info);
+    static syntax::Result<TypeBuilderAttr> new_(const syntax::Vec<syntax::Attribute>& attrs);
+    syntax::Status apply_meta(const syntax::Expr& item);
 };
 
 }  // namespace stepforge

@@ -1,21 +1,15 @@
 // Per included field: the setter, and the guard that makes a second call
 // fail to compile.
-#include "syntax/grammar.h"
 #include "base/order.h"
+#include "derive/model/struct_info.h"
+#include "derive/util.h"
+#include "syntax/grammar.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
-#include "struct_info.h"
-#include "util.h"
 
 namespace stepforge {
 
 using namespace syntax;
-
-Result<TokenStream> StructInfo::field_impl(const FieldInfo& field) const {
-    TokenStream out;
-    TRY(field_impl(field, out));
-    return out;
-}
 
 Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
     static const Template tpl(R"(

@@ -1,8 +1,8 @@
 // `build()`, defined for every state in which all required fields are set.
+#include "derive/model/struct_info.h"
+#include "derive/util.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
-#include "struct_info.h"
-#include "util.h"
 
 namespace stepforge {
 
@@ -43,7 +43,7 @@ void reference_outlives(const StructInfo& info, const Type& t, const Vec<std::st
 
 }  // namespace
 
-TokenStream StructInfo::build_method_impl() const {
+void StructInfo::build_method_impl(TokenStream& out) const {
     static const Template tpl(R"(
         #[allow(dead_code, non_camel_case_types, missing_docs)]
         #deprecated_allow
@@ -91,7 +91,7 @@ TokenStream StructInfo::build_method_impl() const {
     tuple_tokens.close_group(group);
     Type tuple;
     tuple.tokens = Tokens::own(std::move(tuple_tokens));
-    AngleArgs builder_args = modify_types_generics_hack(ty_generics, [&](AngleArgs& args) {
+    AngleArgs builder_args = modify_types_generics_hack(*generics, [&](AngleArgs& args) {
         args.args.insert(0, type_argument(std::move(tuple)));
     });
 
@@ -140,7 +140,7 @@ TokenStream StructInfo::build_method_impl() const {
             where_clause.punct(',');
         where_clause.append(outlives);
     }
-    return tpl.render({
+    tpl.render(out, {
         {"deprecated_allow", deprecated_allow},
         {"impl_generics", impl_generics},
         {"builder_name", to_tokens(builder_name)},

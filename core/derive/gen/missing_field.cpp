@@ -1,20 +1,14 @@
 // Per required field: a `build` that exists only while this field is the
 // first required one unset, so the compiler's message names it.
 #include "base/order.h"
+#include "derive/model/struct_info.h"
+#include "derive/util.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
-#include "struct_info.h"
-#include "util.h"
 
 namespace stepforge {
 
 using namespace syntax;
-
-Result<TokenStream> StructInfo::required_field_impl(const FieldInfo& field) const {
-    TokenStream out;
-    TRY(required_field_impl(field, out));
-    return out;
-}
 
 Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out) const {
     static const Template tpl(R"(

@@ -1,14 +1,14 @@
 // The optional-value helper trait that lets `build()` take a set value or
 // a default without knowing which it has.
+#include "derive/model/struct_info.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
-#include "struct_info.h"
 
 namespace stepforge {
 
 using namespace syntax;
 
-Result<TokenStream> StructInfo::conversion_helper_impl() const {
+Status StructInfo::conversion_helper_impl(TokenStream& out) const {
     static const Template tpl(R"(
         #[doc(hidden)]
         #[allow(dead_code, non_camel_case_types, non_snake_case)]
@@ -26,7 +26,8 @@ Result<TokenStream> StructInfo::conversion_helper_impl() const {
             }
         }
     )");
-    return tpl.render({{"helper_trait", to_tokens(helper_trait_name)}});
+    tpl.render(out, {{"helper_trait", to_tokens(helper_trait_name)}});
+    return ok();
 }
 
 }  // namespace stepforge

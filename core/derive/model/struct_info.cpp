@@ -1,55 +1,14 @@
-// The struct model and the struct-level options.
-#include "struct_info.h"
+// The struct model, and the type-state lists the generators repeat.
+#include "derive/model/struct_info.h"
 
+#include "derive/check.h"
+#include "derive/util.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
-#include "util.h"
 
 namespace stepforge {
 
 using namespace syntax;
-
-Result<TypeBuilderAttr> TypeBuilderAttr::new_(const Vec<Attribute>& attrs) {
-    TypeBuilderAttr record;
-    Vec<Expr> items;
-    for (const Attribute& attr : attrs) {
-        TRY(builder_attr_items(attr, items));
-        for (const Expr& item : items) TRY(record.apply_meta(item));
-    }
-    return record;
-}
-
-Status TypeBuilderAttr::apply_meta(const Expr& written) {
-    const Expr& item = without_invisible_groups(written);
-    TRY_ASSIGN(OptionItem o, read_option_item(item, false));
-    switch (o.kind) {
-    case OptionItem::Assign:
-        if (o.name == "builder_method_doc") {
-            builder_method_doc = *o.value;
-        } else if (o.name == "builder_type_doc") {
-            builder_type_doc = *o.value;
-            doc = true;
-        } else if (o.name == "build_method_doc") {
-            build_method_doc = *o.value;
-            doc = true;
-        } else {
-            return unknown_parameter(item.tokens, o.name);
-        }
-        return ok();
-    case OptionItem::Group:
-        if (o.name != "field_defaults")
-            return spanned_error(o.word->tokens, "Illegal builder setting group name " + o.name);
-        for (size_t i = 1; i < item.sub.size(); ++i) TRY(field_defaults.apply_meta(item.sub[i]));
-        return ok();
-    case OptionItem::Word:
-        if (o.name != "doc") return unknown_parameter(item.tokens, o.name);
-        doc = true;
-        return ok();
-    case OptionItem::Negation:
-    case OptionItem::Other: break;
-    }
-    return spanned_error(item.tokens, "Expected (<...>=<...>)");
-}
 
 Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& fields) {
     StructInfo info;
@@ -58,10 +17,7 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& f
     info.field_infos.reserve(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
         TRY_ASSIGN(FieldInfo f, FieldInfo::new_(i, fields[i], info.type_options.field_defaults));
-        // Its guard would clash with the builder's own `build` methods.
-        if (f.is_included() && strip_raw_ident_prefix(f.name->text) == "build")
-            return Error("field name `build` conflicts with the builder's `build` method; rename the field",
-                         f.name->span);
+        TRY(check_field_name(f));
         info.field_infos.push_back(std::move(f));
     }
     info.visibility = &item.vis;
@@ -201,13 +157,5 @@ void StructInfo::append_args_with(const TokenStream& tuple, TokenStream& out) co
         out.append(tuple);
     }
 }
-
-TokenStream StructInfo::type_tokens(const Type& t) const { return replace_self(to_tokens(t), self_type, false); }
-
-TokenStream StructInfo::expr_tokens(const Expr& e) const {
-    return replace_self(print_keeping_fragment_groups(e), self_expr, true);
-}
-
-TokenStream StructInfo::pat_tokens(const Pat& p) const { return replace_self(to_tokens(p), self_expr, true); }
 
 }  // namespace stepforge

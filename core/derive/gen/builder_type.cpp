@@ -1,9 +1,8 @@
 // `builder()`, the builder type and its `Clone` impl.
-#include "syntax/grammar.h"
+#include "derive/model/struct_info.h"
+#include "derive/util.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
-#include "struct_info.h"
-#include "util.h"
 
 namespace stepforge {
 
@@ -79,7 +78,7 @@ void carry_unsized_relaxations(const Generics& struct_generics, Generics& builde
 
 }  // namespace
 
-Result<TokenStream> StructInfo::builder_creation_impl() const {
+Status StructInfo::builder_creation_impl(TokenStream& out) const {
     static const Template tpl(R"(
         #deprecated_allow
         impl #impl_generics #name #ty_generics #where_clause {
@@ -126,7 +125,7 @@ Result<TokenStream> StructInfo::builder_creation_impl() const {
     for ([[maybe_unused]] const FieldInfo& f : included_fields()) empty_slots.push_back(empty_type());
     Type empty_tuple = type_tuple(std::move(empty_slots));
     TokenStream empty_tuple_tokens = to_tokens(empty_tuple);
-    AngleArgs empty_state = modify_types_generics_hack(ty_generics, [&](AngleArgs& args) {
+    AngleArgs empty_state = modify_types_generics_hack(*generics, [&](AngleArgs& args) {
         args.args.insert(0, type_argument(empty_tuple));
     });
 
@@ -151,22 +150,23 @@ Result<TokenStream> StructInfo::builder_creation_impl() const {
     print_generics_impl(builder_generics, b_impl);
     print_generics_type_args(builder_generics, b_ty);
 
-    TokenStream clone_bound;
-    clone_bound.ident("where");
-    clone_bound.ident("StepforgeFields");
-    clone_bound.punct(':');
-    clone_bound.ident("Clone");
-    TRY_ASSIGN(WhereClause clone_where, parse_where_clause(clone_bound));
+    // `StepforgeFields: Clone` first, then the struct's predicates.
+    TokenStream builder_where;
+    builder_where.ident("where");
+    builder_where.ident("StepforgeFields");
+    builder_where.punct(':');
+    builder_where.ident("Clone");
+    bool comma_owed = true;
     if (generics->where_clause) {
         for (const auto& pred : generics->where_clause->predicates.items) {
-            clone_where.predicates.push(pred.value);
-            clone_where.predicates.items.back().comma = pred.comma;
+            if (comma_owed) builder_where.punct(',');
+            builder_where.append(pred.value.tokens);
+            comma_owed = !pred.comma;
+            if (pred.comma) builder_where.punct(',', Spacing::Alone, *pred.comma);
         }
     }
-    TokenStream builder_where;
-    print_where_clause(clone_where, builder_where);
 
-    return tpl.render({
+    tpl.render(out, {
         {"deprecated_allow", deprecated_allow},
         {"impl_generics", impl_generics},
         {"name", to_tokens(*name)},
@@ -184,6 +184,7 @@ Result<TokenStream> StructInfo::builder_creation_impl() const {
         {"builder_ty_generics", b_ty},
         {"builder_where_clause", builder_where},
     });
+    return ok();
 }
 
 }  // namespace stepforge

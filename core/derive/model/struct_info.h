@@ -1,25 +1,15 @@
-// The struct model, the struct-level options, and the generators.
+// The struct model: what the generators read, borrowed from the parsed
+// item (which must outlive it), with every option read. The generators
+// are its operations, one file each in gen/.
 #pragma once
 
-#include <optional>
-
+#include "base/vec.h"
+#include "derive/model/field_info.h"
+#include "derive/options/records.h"
 #include "syntax/ast.h"
 #include "syntax/error.h"
-#include "base/vec.h"
-#include "field_info.h"
 
 namespace stepforge {
-
-struct TypeBuilderAttr {
-    bool doc = false;
-    std::optional<syntax::Expr> builder_method_doc;
-    std::optional<syntax::Expr> builder_type_doc;
-    std::optional<syntax::Expr> build_method_doc;
-    FieldBuilderAttr field_defaults;
-
-    static syntax::Result<TypeBuilderAttr> new_(const syntax::Vec<syntax::Attribute>& attrs);
-    syntax::Status apply_meta(const syntax::Expr& item);
-};
 
 // The included fields (setter not skipped), in declaration order; each
 // iteration is a fresh pass over the field list.
@@ -72,16 +62,18 @@ struct StructInfo {
         return copy;
     }
 
-    // The generators, in the order the driver runs them. The per-field ones
-    // also come in a form that appends to `out`, which the driver uses so the
-    // bulk of the output is written once.
-    syntax::Result<syntax::TokenStream> builder_creation_impl() const;
-    syntax::Result<syntax::TokenStream> conversion_helper_impl() const;
-    syntax::Result<syntax::TokenStream> field_impl(const FieldInfo& field) const;
+    // The generators, in the order the driver runs them. Each writes its
+    // items at the end of `out`; the driver stops at the first error.
+    // `builder()`, the builder type and its `Clone` impl.
+    syntax::Status builder_creation_impl(syntax::TokenStream& out) const;
+    // The helper trait that lets `build()` take a set value or a default.
+    syntax::Status conversion_helper_impl(syntax::TokenStream& out) const;
+    // An included field's setter, and the guard against a second call.
     syntax::Status field_impl(const FieldInfo& field, syntax::TokenStream& out) const;
-    syntax::Result<syntax::TokenStream> required_field_impl(const FieldInfo& field) const;
+    // For a required field, the `build` that names it while it is unset.
     syntax::Status required_field_impl(const FieldInfo& field, syntax::TokenStream& out) const;
-    syntax::TokenStream build_method_impl() const;
+    // `build()`, for every state with all required fields set.
+    void build_method_impl(syntax::TokenStream& out) const;
 
     // Per included field, in declaration order, the tokens that the
     // generators repeat once for every other field: computed once here, as

@@ -1,8 +1,7 @@
 // The field model.
-#include "field_info.h"
+#include "derive/model/field_info.h"
 
-#include "syntax/grammar.h"
-#include "util.h"
+#include "derive/util.h"
 
 namespace stepforge {
 
@@ -17,20 +16,6 @@ Result<FieldInfo> FieldInfo::new_(size_t ordinal, const Field& field, FieldBuild
     info.field_type = &field.ty;
     TRY_ASSIGN(info.options, FieldBuilderAttr::with(std::move(field_defaults), field.attrs));
     return post_process(std::move(info));
-}
-
-Result<FieldInfo> FieldInfo::post_process(FieldInfo info) {
-    const auto& strip_bool = info.options.setter.strip_bool;
-    if (!strip_bool) return info;
-    if (info.options.default_) {
-        Error e("cannot set both strip_bool and default - default is assumed to be false", *strip_bool);
-        e.combine(spanned_error(info.options.default_->tokens, "default set here"));
-        return e;
-    }
-    TokenStream f;
-    f.ident("false", *strip_bool);
-    TRY_ASSIGN(info.options.default_, parse_expr(f));
-    return info;
 }
 
 Type FieldInfo::type_ident() const { return ident_to_type(slot_param); }

@@ -1,0 +1,39 @@
+// The field model: the field's parts borrowed from the parsed item, with
+// its options read.
+#pragma once
+
+#include "derive/options/records.h"
+#include "syntax/ast.h"
+#include "syntax/error.h"
+
+namespace stepforge {
+
+struct FieldInfo {
+    size_t ordinal = 0;  // index among the struct's fields
+    const syntax::Ident* name = nullptr;
+    // The field's type-state parameter, `__name`, where a generic impl
+    // leaves this field's slot free.
+    syntax::Ident slot_param;
+    const syntax::Type* field_type = nullptr;
+    FieldBuilderAttr options;
+
+    static syntax::Result<FieldInfo> new_(size_t ordinal, const syntax::Field& field, FieldBuilderAttr field_defaults);
+
+    // Included fields have a setter and a slot in the builder's state.
+    bool is_included() const { return !options.setter.skip; }
+    bool has_default() const { return options.default_.has_value(); }
+    // `__x` as a type.
+    syntax::Type type_ident() const;
+    // `__x` as a plain type parameter.
+    syntax::GenericParam generic_ty_param() const;
+    // `(T,)`.
+    syntax::Type tuplized_type_ty_param() const;
+    // The `T` of a field type written as `...::Option<T>`, else null.
+    const syntax::Type* type_from_inside_option() const;
+
+    // The rule between strip_bool and default, and strip_bool's `false`
+    // default (check.cpp).
+    static syntax::Result<FieldInfo> post_process(FieldInfo info);
+};
+
+}  // namespace stepforge
