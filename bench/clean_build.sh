@@ -63,7 +63,10 @@ prefix=$BENCH_DIR/results/clean_build
 rm -f "$prefix".*.json
 commands=()
 for side in "${sides[@]}"; do
-    # One untimed build per side warms the file cache.
+    # One untimed build per side warms the file cache. From scratch: an
+    # unpacked package keeps its files' times, which may predate the last
+    # build in this directory.
+    rm -rf "$dir/$side/target"
     (cd "$dir/$side" && cargo build --offline -q -j$JOBS)
     commands+=(--prepare "rm -rf '$dir/$side/target'" -n "$side" "$(build "$side")")
 done
