@@ -1,12 +1,12 @@
 //! The C++ compiler: which one, its flags, and running it on the units.
 
 use super::env::{self, words};
-use super::fresh::Stamp;
+use super::fresh;
 use super::jobserver::{self, Job};
 use super::units::Unit;
 use std::io::ErrorKind;
 use std::path::{Path, PathBuf};
-use std::process::{Command, Output, Stdio};
+use std::process::{Command, Stdio};
 
 // UBSan only: ASan cannot be loaded into an uninstrumented rustc with
 // dlopen, while UBSan's runtime links statically into the proc macro.
@@ -48,34 +48,41 @@ impl Compiler {
         if !sanitize {
             user_flags.push("-fno-sanitize=all".to_string());
         }
-        Ok(Compiler { program, gnu, flags, user_flags })
+        Ok(Compiler {
+            program,
+            gnu,
+            flags,
+            user_flags,
+        })
     }
 
-    /// Compiles the units that are not fresh into `out`, `jobs` at a time,
+    /// Compiles the units that are not fresh into `dir`, `jobs` at a time,
     /// and returns every unit's object, in the units' order.
-    pub fn compile_all(
-        &self,
-        units: &[Unit],
-        out: &Path,
-        jobs: usize,
-    ) -> Result<Vec<PathBuf>, String> {
+    pub fn compile(&self, units: &[Unit], dir: &Path, jobs: usize) -> Result<Vec<PathBuf>, String> {
         let mut objects = Vec::new();
         let mut pending = Vec::new();
         for unit in units {
-            let source = unit.write_unity_file(out)?;
-            let stamp = Stamp::new(&out.join(&unit.name));
+            let source = unit.write_unity_file(dir)?;
+            let stem = dir.join(&unit.name);
+            let object = stem.with_extension("o");
             let mut args = self.program.clone();
             args.extend_from_slice(&self.flags);
             args.extend(unit.flags(self.gnu));
             args.extend_from_slice(&self.user_flags);
             let line = shell_line(&args);
-            objects.push(stamp.object.clone());
-            if !stamp.is_fresh(&line) {
-                stamp.clear();
+            objects.push(object.clone());
+            if !fresh::is_fresh(&stem, &line) {
+                // A compiler killed midway leaves an object that must not
+                // pass for fresh: the stamp goes until it is written again.
+                let _ = std::fs::remove_file(stem.with_extension("flags"));
                 let mut command = command(&args);
-                command.arg("-MMD").arg("-MF").arg(&stamp.depfile);
-                command.arg("-c").arg(&source).arg("-o").arg(&stamp.object);
-                pending.push(Job { stamp, line, command });
+                command.arg("-MMD").arg("-MF").arg(stem.with_extension("d"));
+                command.arg("-c").arg(&source).arg("-o").arg(object);
+                pending.push(Job {
+                    stem,
+                    line,
+                    command,
+                });
             }
         }
         jobserver::run(pending, jobs)?;
@@ -94,12 +101,13 @@ fn identify(program: &[String]) -> Result<Vec<u8>, String> {
         shell_line(program)
     );
     let stem = |word: &String| Path::new(word).file_stem().map(|s| s.to_ascii_lowercase());
-    if program.iter().any(|word| matches!(stem(word), Some(s) if s == "cl" || s == "clang-cl")) {
+    let named_msvc = |word| matches!(stem(word), Some(s) if s == "cl" || s == "clang-cl");
+    if program.iter().any(named_msvc) {
         return Err(refusal);
     }
     let mut version = command(program);
     let output = version.arg("--version").stdin(Stdio::null()).output();
-    let Output { mut stdout, stderr, .. } = output.map_err(|e| match e.kind() {
+    let output = output.map_err(|e| match e.kind() {
         ErrorKind::NotFound => format!(
             "no C++ compiler: `{}` was not found. Stepforge's core is C++17: install g++ (12 or \
              newer) or clang (14 or newer), or set CXX to such a compiler (HOST_CXX and \
@@ -108,11 +116,11 @@ fn identify(program: &[String]) -> Result<Vec<u8>, String> {
         ),
         _ => format!("`{}` could not run: {e}", shell_line(program)),
     })?;
-    stdout.extend(stderr);
-    if mentions(&stdout, "Microsoft (R) C/C++") {
+    let text = [output.stdout, output.stderr].concat();
+    if mentions(&text, "Microsoft (R) C/C++") {
         return Err(refusal);
     }
-    Ok(stdout)
+    Ok(text)
 }
 
 pub fn command(words: &[String]) -> Command {
@@ -122,7 +130,7 @@ pub fn command(words: &[String]) -> Command {
 }
 
 fn mentions(text: &[u8], phrase: &str) -> bool {
-    text.windows(phrase.len()).any(|window| window == phrase.as_bytes())
+    text.windows(phrase.len()).any(|w| w == phrase.as_bytes())
 }
 
 /// A command line as shown in messages and kept in stamps.

@@ -18,7 +18,10 @@ pub fn required(name: &str) -> String {
 /// the host: a cross build can name the host's compiler with `HOST_CXX`.
 pub fn host_var(base: &str) -> Result<Option<String>, String> {
     let target = var("TARGET");
-    let underscored: String = target.chars().map(|c| if c == '-' { '_' } else { c }).collect();
+    let underscored: String = target
+        .chars()
+        .map(|c| if c == '-' { '_' } else { c })
+        .collect();
     let mut names = match target.as_str() {
         "" => vec![],
         _ => vec![format!("{base}_{target}"), format!("{base}_{underscored}")],
@@ -45,7 +48,11 @@ pub fn tool(base: &str, default: &str) -> Result<Vec<String>, String> {
     if Path::new(&value).is_file() {
         return Ok(vec![value]);
     }
-    let value = if value.trim().is_empty() { default } else { &value };
+    let value = if value.trim().is_empty() {
+        default
+    } else {
+        &value
+    };
     Ok(words(value))
 }
 

@@ -30,7 +30,7 @@ fn build(root: &Path, extra: Vec<units::Unit>) -> Result<(), String> {
     let mut units = units::declared(root)?;
     units.extend(extra);
     let compiler = compile::Compiler::from_env(root, sanitize)?;
-    let objects = compiler.compile_all(&units::joined(units, jobs), &out, jobs)?;
+    let objects = compiler.compile(&units::joined(units, jobs), &out, jobs)?;
     link::archive(&out, &objects)?;
     link::directives(&out, &compiler, sanitize)
 }

@@ -16,10 +16,13 @@ pub fn archive(out: &Path, objects: &[PathBuf]) -> Result<(), String> {
     let output = command(&ar).arg("crs").arg(&library).args(objects).output();
     match output {
         Ok(output) if output.status.success() => Ok(()),
-        Ok(output) => {
-            Err(format!("`{shown}` failed:\n{}", String::from_utf8_lossy(&output.stderr)))
-        }
-        Err(e) => Err(format!("could not run the archiver `{shown}`: {e} (set AR to an `ar`)")),
+        Ok(output) => Err(format!(
+            "`{shown}` failed:\n{}",
+            String::from_utf8_lossy(&output.stderr)
+        )),
+        Err(e) => Err(format!(
+            "could not run the archiver `{shown}`: {e} (set AR to an `ar`)"
+        )),
     }
 }
 
@@ -28,7 +31,9 @@ pub fn directives(out: &Path, compiler: &Compiler, sanitize: bool) -> Result<(),
     println!("cargo:rustc-link-lib=static=stepforge_core");
     if sanitize {
         // The static UBSan runtime, linked whole into the proc macro.
-        let output = command(&compiler.program).arg("-print-file-name=libubsan.a").output();
+        let output = command(&compiler.program)
+            .arg("-print-file-name=libubsan.a")
+            .output();
         let printed = output.map(|o| String::from_utf8_lossy(&o.stdout).trim().to_string());
         match Path::new(&printed.unwrap_or_default()).parent() {
             Some(dir) if dir.join("libubsan.a").is_file() => {
@@ -41,13 +46,15 @@ pub fn directives(out: &Path, compiler: &Compiler, sanitize: bool) -> Result<(),
     // The C++ runtime the compiler links by default there, unless a
     // CXXSTDLIB that is not empty names another.
     let target_os = env::var("CARGO_CFG_TARGET_OS");
-    let stdlib =
-        match (env::host_var("CXXSTDLIB")?.unwrap_or_default().as_str(), target_os.as_str()) {
-            ("", "macos" | "ios" | "freebsd" | "openbsd") => "c++".to_string(),
-            ("", "android") => "c++_shared".to_string(),
-            ("", _) => "stdc++".to_string(),
-            (named, _) => named.to_string(),
-        };
+    let stdlib = match (
+        env::host_var("CXXSTDLIB")?.unwrap_or_default().as_str(),
+        target_os.as_str(),
+    ) {
+        ("", "macos" | "ios" | "freebsd" | "openbsd") => "c++".to_string(),
+        ("", "android") => "c++_shared".to_string(),
+        ("", _) => "stdc++".to_string(),
+        (named, _) => named.to_string(),
+    };
     println!("cargo:rustc-link-lib={stdlib}");
     if target_os == "linux" {
         // A shared object may link with undefined symbols, and rustc then

@@ -52,21 +52,28 @@ pub fn declared(root: &Path) -> Result<Vec<Unit>, String> {
     let text = fs::read_to_string(root.join("core/units.txt"));
     let text = text.map_err(|e| format!("cannot read core/units.txt: {e}"))?;
     let mut units: Vec<Unit> = Vec::new();
-    for (number, line) in text.lines().enumerate() {
-        let words: Vec<&str> =
-            line.split_whitespace().take_while(|w| !w.starts_with('#')).collect();
+    for (line, number) in text.lines().zip(1..) {
+        if line.trim_start().starts_with('#') {
+            continue;
+        }
+        let words: Vec<&str> = line.split_whitespace().collect();
         match (words.as_slice(), units.last_mut()) {
             ([], _) => {}
             (["unit", name, exceptions @ ("exceptions" | "no-exceptions"), level @ ..], _) => {
                 let level = level.iter().map(|flag| flag.to_string()).collect();
                 let exceptions = *exceptions == "exceptions";
                 let (name, sources) = (name.to_string(), Vec::new());
-                units.push(Unit { name, exceptions, level, sources })
+                units.push(Unit {
+                    name,
+                    exceptions,
+                    level,
+                    sources,
+                })
             }
             ([source], Some(unit)) if *source != "unit" => {
                 unit.sources.push(format!("core/{source}"))
             }
-            _ => return Err(format!("core/units.txt:{}: not a unit or a source", number + 1)),
+            _ => return Err(format!("core/units.txt:{number}: not a unit or a source")),
         }
     }
     // A source left out would fail the link, far from the cause.
