@@ -45,7 +45,7 @@ scratch_crate() { # name, dependency line
 unpacked() { # source tree, destination
     (cd "$1" && cargo package --offline --allow-dirty --no-verify -q)
     rm -rf "$2" && mkdir -p "$2"
-    tar xzf "$(ls -t "$1"/target/package/stepforge-*.crate | head -1)" -C "$2"
+    tar xzf "$(ls -t "$1"/target/package/stepforge-[0-9]*.crate | head -1)" -C "$2"
     ls -d "$2"/stepforge-*
 }
 scratch_crate stepforge "stepforge = { path = \"$(unpacked "$REPO" "$dir/package")\" }"
