@@ -6,6 +6,8 @@
 #include "derive/options/records.h"
 #include "derive/util.h"
 #include "syntax/grammar.h"
+#include "syntax/literal.h"
+#include "syntax/parser.h"
 
 namespace stepforge {
 
@@ -44,11 +46,64 @@ Result<FieldInfo> FieldInfo::post_process(FieldInfo info) {
     return info;
 }
 
-Status check_field_name(const FieldInfo& field) {
-    // Its guard would clash with the builder's own `build` methods.
-    if (field.is_included() && strip_raw_ident_prefix(field.name->text) == "build")
-        return Error("field name `build` conflicts with the builder's `build` method; rename the field",
-                     field.name->span);
+namespace {
+
+std::string_view unraw(const Ident& id) {
+    std::string_view t = id.text;
+    return t.rfind("r#", 0) == 0 ? t.substr(2) : t;
+}
+
+}  // namespace
+
+Status FieldInfo::compose_setter_name() {
+    const std::optional<Affix>& prefix = options.setter.prefix;
+    const std::optional<Affix>& suffix = options.setter.suffix;
+    if ((!prefix || prefix->text.empty()) && (!suffix || suffix->text.empty())) return ok();
+    syntax::Str head = (prefix ? prefix->text : syntax::Str()) + name->unraw();
+    syntax::Str text = head + (suffix ? suffix->text : syntax::Str());
+    // A bad name is the prefix's fault unless the prefix and the field's
+    // name make a good start.
+    auto plain = [](const syntax::Str& t) { return t.find('#') == syntax::Str::npos && is_valid_ident(t); };
+    const Tokens& at = (!suffix || !plain(head)) && prefix ? prefix->literal : suffix->literal;
+    if (!plain(text) || !lit::can_be_raw(text))
+        return spanned_error(at, "setter name `" + text + "` is not an identifier");
+    // `gen` is reserved from the 2024 edition on.
+    if (is_keyword(text) || text == "gen") text = "r#" + text;
+    composed_setter = Ident{std::move(text), name->span};
+    return ok();
+}
+
+Status check_setter_names(const FieldInfo& f, const Vec<FieldInfo>& before, const Ident& build_method,
+                          bool& composed) {
+    if (!f.is_included()) return ok();
+    const std::string_view build = unraw(build_method);
+    // Its guard would clash with the builder's own build methods.
+    auto conflicts = [&](const Ident& setter) {
+        return Error("setter `" + setter.text + "` conflicts with the builder's `" + build_method.text + "` method",
+                     setter.span);
+    };
+    auto twice = [](const Ident& setter, Span at) { return Error("setter `" + setter.text + "` is defined twice", at); };
+    const Ident& setter = f.setter_name();
+    if (unraw(setter) == build) {
+        if (f.composed_setter) return conflicts(setter);
+        return Error("field name `" + build_method.text + "` conflicts with the builder's `" + build_method.text +
+                         "` method; rename the field",
+                     f.name->span);
+    }
+    const std::optional<Ident>& fallback = f.options.setter.fallback;
+    if (fallback && unraw(*fallback) == build) return conflicts(*fallback);
+    if (fallback && unraw(*fallback) == unraw(setter)) return twice(*fallback, fallback->span);
+    if (!f.composed_setter && !fallback && !composed) return ok();
+    composed = true;
+    for (const FieldInfo& g : before) {
+        if (!g.is_included()) continue;
+        const std::optional<Ident>& other = g.options.setter.fallback;
+        const bool compared = f.composed_setter || g.composed_setter;
+        if ((compared && unraw(g.setter_name()) == unraw(setter)) || (other && unraw(*other) == unraw(setter)))
+            return twice(setter, f.name->span);
+        if (fallback && (unraw(g.setter_name()) == unraw(*fallback) || (other && unraw(*other) == unraw(*fallback))))
+            return twice(*fallback, fallback->span);
+    }
     return ok();
 }
 

@@ -9,6 +9,10 @@ predicted here. `misuse_cases` turns a sample of them into programs that must
 not compile: a setter called twice, a required field left unset, or an
 invalid option, each with the diagnostic rustc has to show.
 
+The options that name the generated API (the builder method, type and build
+method, setter prefixes and suffixes, fallback setters) are drawn from a
+random stream of their own, so that a seed gives the same structs otherwise.
+
 Run alone it writes the files for inspection:
     gen.py --seed 7 --count 20 --out /tmp/prop
 """
@@ -763,6 +767,8 @@ class Field:
         self.doc_comment = None
         self.other_attr = None
         self.vis = ""
+        self.setter = name  # the setter's name as called
+        self.fallback = None  # `strip_option(fallback = ...)`'s name
 
     @property
     def included(self):
@@ -775,6 +781,12 @@ class Field:
     @property
     def optional(self):
         return self.included and not self.required
+
+
+# Rust keywords a composed setter name may come out as (made raw).
+RUST_KEYWORDS = {"as", "break", "const", "continue", "else", "enum", "extern", "false", "fn", "for", "if", "impl",
+                 "in", "let", "loop", "match", "mod", "move", "mut", "pub", "ref", "return", "static", "struct",
+                 "trait", "true", "type", "unsafe", "use", "where", "while", "async", "await", "dyn", "try", "gen"}
 
 
 class Struct:
@@ -792,10 +804,29 @@ class Struct:
         self.derives = "Stepforge, Debug, PartialEq"
         self.doc = None
         self.self_const = False  # an `impl` with `const K: u8 = 7` that defaults may use as `Self::K`
+        self.builder_method = "builder"
+        self.builder_type = None  # renamed builder type
+        self.build_method = "build"
+        self.build_into = None  # None | "into" (bare) | "Box<Self>"
+        self.prefix = None  # from field_defaults
 
     @property
     def builder(self):
-        return self.name + "Builder"
+        return self.builder_type or self.name + "Builder"
+
+    def type_text(self, qualified=True):
+        """The struct's type as a `let` annotation spells it."""
+        args = []
+        for p in self.params:
+            if p[0] == "lt":
+                args.append("'_")
+            elif p[0] == "ty":
+                args.append(p[1].inst.ctext)
+            elif p[0] == "const":
+                args.append(str(p[2]))
+            elif p[0] == "cbool":
+                args.append("true" if p[2] else "false")
+        return (self.path() if qualified else self.name) + ("<%s>" % ", ".join(args) if args else "")
 
     def path(self):
         return (self.module + "::" if self.module else "") + self.name
@@ -901,6 +932,7 @@ class Struct:
 class Gen:
     def __init__(self, seed):
         self.g = random.Random(seed)
+        self.api = random.Random(seed ^ 0x5EEDA91)
 
     def pick_type(self, s):
         g = self.g
@@ -1022,7 +1054,56 @@ class Gen:
             if g.random() < 0.05:
                 f.other_attr = g.choice(["#[allow(unused)]", '#[doc = "Set by the builder."]'])
         self.write_struct_attrs(s)
+        self.choose_api(s)
         return s
+
+    def choose_api(self, s):
+        """Names for the generated API, affixes and fallbacks: each composed
+        setter name has `with_`/`set_` before or `_is`/`_value` after the
+        field's name, which no plain field name has, so names stay apart."""
+        a = self.api
+        api = []
+        if a.random() < 0.2:
+            s.builder_method = a.choice(["start", "r#new"])
+            api.append("builder_method(%sname = %s)" % (a.choice(["", 'vis = "pub(crate)", ']), s.builder_method))
+        if a.random() < 0.2:
+            s.builder_type = s.name + "Draft"
+            api.append("builder_type(name = %s)" % s.builder_type)
+        if a.random() < 0.25:
+            items = []
+            if a.random() < 0.6:
+                s.build_method = a.choice(["finish", "r#final"])
+                items.append("name = %s" % s.build_method)
+            if a.random() < 0.5:
+                s.build_into = a.choice(["into", "Box<Self>"])
+                items.append("into" if s.build_into == "into" else "into = Box<Self>")
+            if a.random() < 0.3 or not items:
+                items.insert(0, 'vis = "pub(crate)"')
+            api.append("build_method(%s)" % ", ".join(items))
+        if api:
+            s.other_attrs.append("#[builder(%s)]" % ", ".join(api))
+        prefix = s.prefix = a.choice(["with_", "set_"]) if a.random() < 0.15 else None
+        if prefix:
+            s.fd_attrs.append('#[builder(field_defaults(setter(prefix = "%s")))]' % prefix)
+        for f in s.fields:
+            own, suffix = prefix, None
+            items = []
+            r = a.random()
+            # (`with__under` is no snake case, and the lint says so.)
+            if prefix and (r < 0.2 or bare(f.name).startswith("_")):
+                own = None
+                items.append("!prefix")
+            elif r < 0.35:
+                suffix = a.choice(["_is", "_value"])
+                items.append('suffix = "%s"' % suffix)
+            if f.shape == "strip_option" and a.random() < 0.4:
+                f.fallback = bare(f.name) + "_or_none"
+                items += ["!strip_option", "strip_option(fallback = %s)" % f.fallback]
+            if items:
+                f.attrs.append(["setter(%s)" % ", ".join(items)])
+            if own or suffix:
+                name = (own or "") + bare(f.name) + (suffix or "")
+                f.setter = "r#" + name if name in RUST_KEYWORDS else name
 
     def choose_options(self, s, i, f):
         g = self.g
@@ -1199,18 +1280,30 @@ class Gen:
         """(call text, the value it gives the field)."""
         g = self.g
         if f.shape == "strip_bool":
-            return ".%s()" % f.name, True
+            return ".%s()" % f.setter, True
         if f.shape == "transform":
             args, v = f.transform[2](g)
-            return ".%s(%s)" % (f.name, ", ".join(args)), v
+            return ".%s(%s)" % (f.setter, ", ".join(args)), v
         if f.shape == "strip_option":
             inner = f.ty.inner
             v = inner.rand(g)
+            if f.fallback and self.api.random() < 0.5:
+                v = Some(v) if self.api.random() < 0.6 else None
+                return ".%s(%s)" % (f.fallback, f.ty.lit(v)), v
             arg = inner.into_arg(g, v) if f.into else inner.lit(v)
-            return ".%s(%s)" % (f.name, arg), Some(v)
+            return ".%s(%s)" % (f.setter, arg), Some(v)
         v = f.ty.rand(g)
         arg = f.ty.into_arg(g, v) if f.into else f.ty.lit(v)
-        return ".%s(%s)" % (f.name, arg), v
+        return ".%s(%s)" % (f.setter, arg), v
+
+    def start(self, s):
+        return "%s%s::%s()" % (s.path(), s.turbofish(), s.builder_method)
+
+    def finish(self, s, qualified=True):
+        """The call that builds, and the annotation its result needs."""
+        if s.build_into == "into":
+            return ".%s()" % s.build_method, ": Box<%s>" % s.type_text(qualified)
+        return ".%s()" % s.build_method, ""
 
     def pick_set(self, s, among):
         """A valid set of fields to set, from `among`."""
@@ -1236,7 +1329,8 @@ class Gen:
     def test_fn(self, s):
         g = self.g
         lines = ["#[test]", "fn %s() {" % s.name.lower()]
-        start = "%s%s::builder()" % (s.path(), s.turbofish())
+        start = self.start(s)
+        build, annotation = self.finish(s)
         included = [f for f in s.fields if f.included]
         for n in range(g.randint(1, 2)):
             chosen = self.pick_set(s, included)
@@ -1257,7 +1351,7 @@ class Gen:
                 branches = [(start, calls)]
             for b, (head, tail) in enumerate(branches):
                 var = "v%d_%d" % (n, b)
-                lines.append("    let %s = %s%s.build();" % (var, head, "".join(c for _, (c, _) in tail)))
+                lines.append("    let %s%s = %s%s%s;" % (var, annotation, head, "".join(c for _, (c, _) in tail), build))
                 if not s.fields:
                     lines.append("    let _ = %s;" % var)
                 values = {f.name: v for f, (_, v) in prefix} if len(branches) == 2 else {}
@@ -1451,7 +1545,8 @@ def misuse_cases(gen, chunks, count):
 
 def make_misuse(gen, s, kind):
     g = gen.g
-    start = "%s%s::builder()" % (s.name, s.turbofish())
+    start = "%s%s::%s()" % (s.name, s.turbofish(), s.builder_method)
+    build, annotation = gen.finish(s, qualified=False)
     included = [f for f in s.fields if f.included]
     if kind == "repeated":
         if not included:
@@ -1464,7 +1559,7 @@ def make_misuse(gen, s, kind):
         calls = [gen.setter_call(f)[0] for f in chosen]
         at = chosen.index(x)
         calls.insert(g.randint(at + 1, len(calls)), gen.setter_call(x)[0])
-        body = "let _ = %s%s.build();" % (start, "".join(calls))
+        body = "let _%s = %s%s%s;" % (annotation, start, "".join(calls), build)
         expect = {"markers": ["%s_Error_Repeated_field_%s" % (s.builder, bare(x.name))],
                   "warning": None if x.name.startswith("r#") else "Repeated field %s" % x.name}
     elif kind == "missing":
@@ -1475,11 +1570,12 @@ def make_misuse(gen, s, kind):
         chosen = [f for f in gen.pick_set(s, included) if f.name not in unset]
         g.shuffle(chosen)
         first = next(f for f in s.fields if f.name in unset)
-        body = "let _ = %s%s.build();" % (start, "".join(gen.setter_call(f)[0] for f in chosen))
+        body = "let _%s = %s%s%s;" % (annotation, start, "".join(gen.setter_call(f)[0] for f in chosen), build)
         expect = {"markers": ["%s_Error_Missing_required_field_%s" % (s.builder, bare(first.name))],
                   "warning": None if first.name.startswith("r#") else "Missing required field %s" % first.name}
     elif kind == "build_field":
-        return None if any(f.name == "build" for f in s.fields) else build_field_case(s)
+        # A field added under a prefix has a setter of another name.
+        return None if any(f.name == "build" for f in s.fields) or s.prefix else build_field_case(s)
     else:
         made = option_misuse(gen, s, kind)
         if not made:
@@ -1508,12 +1604,13 @@ def make_misuse(gen, s, kind):
 def build_field_case(s):
     text, _ = s.render()
     closing = text.index("\n}\n") + 1  # the struct's, not the impl's after it
-    line = "    build: Option<u8>,\n"
+    line = "    %s: Option<u8>,\n" % s.build_method
     text = text[:closing] + line + text[closing:]
     source = "use stepforge::Stepforge;\n"
     start = len(source.encode()) + len(text[:closing].encode()) + 4
-    return {"source": source + text + "\nfn main() {}\n", "kind": "build_field", "message": MISUSE_MESSAGES["build_field"],
-            "snippet": "build", "span": [start, start + 5], "companions": []}
+    message = MISUSE_MESSAGES["build_field"].replace("`build`", "`%s`" % s.build_method)
+    return {"source": source + text + "\nfn main() {}\n", "kind": "build_field", "message": message,
+            "snippet": s.build_method, "span": [start, start + len(s.build_method)], "companions": []}
 
 
 def main():

@@ -43,6 +43,38 @@ void reference_outlives(const StructInfo& info, const Type& t, const Vec<std::st
 
 }  // namespace
 
+StructInfo::BuildSignature StructInfo::make_build_signature() const {
+    static const Template where_tpl("where #self_type: ::core::convert::Into<#r>");
+    BuildSignature sig;
+    const ApiOptions& build = type_options.build_method;
+    if (build.vis)
+        print(*build.vis, sig.head);
+    else
+        sig.head.ident("pub");
+    sig.head.ident("fn");
+    print(build_method_name, sig.head);
+    if (!build.into) {
+        sig.output = build.into_type ? type_tokens(*build.into_type) : self_type;
+        return sig;
+    }
+    // A name none of the impls' own parameters has.
+    syntax::Str r = "__R";
+    auto taken = [&] {
+        for (const Slot& slot : slots)
+            if (field_infos[slot.ordinal].slot_param.text == r) return true;
+        for (const auto& p : generics->params.items)
+            if (p.value.ident.text == r) return true;
+        return false;
+    };
+    while (taken()) r += '_';
+    sig.output.ident(r);
+    sig.head.punct('<');
+    sig.head.append(sig.output);
+    sig.head.punct('>');
+    where_tpl.render(sig.where_clause, {{"self_type", self_type}, {"r", sig.output}});
+    return sig;
+}
+
 void StructInfo::build_method_impl(Output& out) const {
     static const Template tpl(R"(
         #[allow(dead_code, non_camel_case_types, missing_docs)]
@@ -50,14 +82,16 @@ void StructInfo::build_method_impl(Output& out) const {
         impl #impl_generics #builder_name #builder_args #where_clause {
             #doc_attr
             #[allow(clippy::default_trait_access)]
-            pub fn build(self) -> #name #ty_generics {
+            #signature_head (self) -> #output #signature_where {
                 let ( #destructure ) = self.fields;
                 #(#lets)*
-                #name { #(#field_list),* }
+                #value
             }
         }
     )");
     static const Template doc_attr_tpl("#[doc = #doc]");
+    static const Template value_tpl("#name { #(#field_list),* }");
+    static const Template converted_tpl("::core::convert::Into::into(#value)");
     static const Template bound("#helper_trait<#ty>");
     static const Template take_set("let #field = #field.0;");
     // Typed: nothing else fixes the type of a skipped field before a later
@@ -77,8 +111,6 @@ void StructInfo::build_method_impl(Output& out) const {
         g.params.insert_each(g.lifetime_count(), std::move(added));
     });
 
-    TokenStream ty_generics;
-    print_generics_type_args(*generics, ty_generics);
     // Required slots set, optional ones free.
     TokenStream tuple_tokens;
     size_t group = tuple_tokens.open_group(Delimiter::Parenthesis);
@@ -121,6 +153,9 @@ void StructInfo::build_method_impl(Output& out) const {
         field_list.push_back(std::move(field));
     }
 
+    TokenStream value = value_tpl.render({{"name", to_tokens(*name)}, {"field_list", field_list}});
+    if (type_options.build_method.converts()) value = converted_tpl.render({{"value", value}});
+
     TokenStream impl_generics, where_clause;
     print_generics_impl(extended, impl_generics);
     print_where_clause(*generics, where_clause);
@@ -128,9 +163,14 @@ void StructInfo::build_method_impl(Output& out) const {
     for (const auto& p : generics->params.items)
         if (p.value.kind == GenericParamKind::Type) type_params.push_back(p.value.ident.text);
     TokenStream outlives;
+    // A converting build names the struct in its where clause or builds it
+    // for another result: the bounds that the skipped fields imply are no
+    // longer implied by the result type.
+    const bool converts = type_options.build_method.converts();
     if (!type_params.empty())
-        for (const FieldInfo& f : included_fields())
-            if (f.has_default()) reference_outlives(*this, *f.field_type, type_params, outlives);
+        for (const FieldInfo& f : field_infos)
+            if (f.has_default() && (f.is_included() || converts))
+                reference_outlives(*this, *f.field_type, type_params, outlives);
     if (!outlives.empty()) {
         if (where_clause.empty())
             where_clause.ident("where");
@@ -145,12 +185,13 @@ void StructInfo::build_method_impl(Output& out) const {
         {"builder_args", to_tokens(builder_args)},
         {"where_clause", where_clause},
         {"doc_attr", doc_attr},
-        {"name", to_tokens(*name)},
-        {"ty_generics", ty_generics},
+        {"signature_head", build_signature.head},
+        {"output", build_signature.output},
         // As the setters write them, so that this list crosses as a repeat.
         {"destructure", slot_names},
         {"lets", lets},
-        {"field_list", field_list},
+        {"value", value},
+        {"signature_where", build_signature.where_clause},
     });
 }
 

@@ -16,13 +16,13 @@ syntax::Str builder_method_text(const StructInfo& s) {
     syntax::Str list;
     for (const FieldInfo& f : s.included_fields()) {
         if (!list.empty()) list += ", ";
-        list += "`." + f.name->text + "(...)`";
+        list += "`." + f.setter_name().text + "(...)`";
         if (f.has_default()) list += "(optional)";
     }
     const syntax::Str& n = s.name->text;
     return indent + "Create a builder for building `" + n + "`." + indent + "On the builder, call " + list +
-           " to set the values of the fields." + indent + "Finally, call `.build()` to create the instance of `" + n +
-           "`." + indent;
+           " to set the values of the fields." + indent + "Finally, call `." + s.build_method_name.text +
+           "()` to create the instance of `" + n + "`." + indent;
 }
 
 TokenStream doc_value(const std::optional<Expr>& given, const syntax::Str& text) {
@@ -84,7 +84,7 @@ Status StructInfo::builder_creation_impl(Output& out) const {
         impl #impl_generics #name #ty_generics #where_clause {
             #[doc = #builder_method_doc]
             #[allow(dead_code, clippy::default_trait_access)]
-            #vis fn builder() -> #builder_name #empty_state_args {
+            #vis fn #builder_method() -> #builder_name #empty_state_args {
                 #builder_name {
                     fields: #empty_tuple,
                     phantom: ::core::default::Default::default(),
@@ -94,7 +94,7 @@ Status StructInfo::builder_creation_impl(Output& out) const {
         #[must_use]
         #builder_type_doc
         #[allow(dead_code, non_camel_case_types, non_snake_case)]
-        #vis struct #builder_name #builder_generics_decl {
+        #type_vis struct #builder_name #builder_generics_decl {
             fields: StepforgeFields,
             phantom: (#phantom_markers),
         }
@@ -137,7 +137,8 @@ Status StructInfo::builder_creation_impl(Output& out) const {
         static const Template shown("#[doc = #text]");
         const syntax::Str& n = name->text;
         TokenStream text = doc_value(type_options.builder_type_doc, "Builder for [`" + n + "`] instances.\n\nSee [`" +
-                                                                       n + "::builder()`] for more info.");
+                                                                       n + "::" + builder_method_name.text +
+                                                                       "()`] for more info.");
         shown.render(builder_type_doc, {{"text", text}});
     }
 
@@ -173,7 +174,9 @@ Status StructInfo::builder_creation_impl(Output& out) const {
         {"ty_generics", ty_generics},
         {"where_clause", where_clause},
         {"builder_method_doc", doc_value(type_options.builder_method_doc, builder_method_text(*this))},
-        {"vis", to_tokens(*visibility)},
+        {"vis", builder_method_vis},
+        {"builder_method", to_tokens(builder_method_name)},
+        {"type_vis", builder_type_vis},
         {"builder_name", to_tokens(builder_name)},
         {"empty_state_args", to_tokens(empty_state)},
         {"empty_tuple", empty_tuple_tokens},

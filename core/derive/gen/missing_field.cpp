@@ -20,7 +20,7 @@ Status StructInfo::required_field_impl(const FieldInfo& field, Output& out) cons
         #deprecated_allow
         impl #impl_generics #builder_name < #builder_args > #where_clause {
             #[deprecated(note = #note)]
-            pub fn build(self, _: #error_enum) -> #name #ty_generics {
+            #signature_head (self, _: #error_enum) -> #output {
                 panic!();
             }
         }
@@ -65,10 +65,9 @@ Status StructInfo::required_field_impl(const FieldInfo& field, Output& out) cons
     const auto impl_generics = [&](Output& o) {
         print_generics_impl_inserting(*generics, lifetime_count(), tail < n || !free_before.empty() ? &free_writer : nullptr, o);
     };
-    TokenStream where_clause, ty_generics, error_enum, note;
+    TokenStream where_clause, error_enum, note;
     print_where_clause(*generics, where_clause);
-    print_generics_type_args(*generics, ty_generics);
-    error_enum.ident(builder_name.text + "_Error_Missing_required_field_" + strip_raw_ident_prefix(field.name->text));
+    error_enum.ident(builder_stem + "_Error_Missing_required_field_" + strip_raw_ident_prefix(field.name->text));
     note.string_literal("Missing required field " + field.name->text);
 
     tpl.render(out, {
@@ -79,8 +78,8 @@ Status StructInfo::required_field_impl(const FieldInfo& field, Output& out) cons
         {"builder_args", Writer(builder_args)},
         {"where_clause", where_clause},
         {"note", note},
-        {"name", to_tokens(*name)},
-        {"ty_generics", ty_generics},
+        {"signature_head", build_signature.head},
+        {"output", build_signature.output},
     });
     return ok();
 }

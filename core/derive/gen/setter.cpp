@@ -16,7 +16,7 @@ Status StructInfo::field_impl(const FieldInfo& field, Output& out) const {
         #[allow(dead_code, non_camel_case_types, missing_docs)]
         impl #impl_generics #builder_name < #self_args > #where_clause {
             #setter_doc_attr
-            pub fn #field_name (self, #params) -> #builder_name < #result_args > {
+            pub fn #setter_name (self, #params) -> #builder_name < #result_args > {
                 #value_attr
                 let #field_name = (#value,);
                 let (#destructuring) = self.fields;
@@ -33,7 +33,31 @@ Status StructInfo::field_impl(const FieldInfo& field, Output& out) const {
         #[allow(dead_code, non_camel_case_types, missing_docs)]
         impl #impl_generics #builder_name < #result_args > #where_clause {
             #[deprecated(note = #repeated_note)]
-            pub fn #field_name (self, _: #repeated_error_name) -> #builder_name < #result_args > {
+            pub fn #setter_name (self, _: #repeated_error_name) -> #builder_name < #result_args > {
+                self
+            }
+        }
+    )");
+    // `strip_option(fallback = name)`: a setter of the field's `Option` as
+    // it is, with its guard, in impls of their own beside the setter's.
+    static const Template fallback_tpl(R"(
+        #[allow(dead_code, non_camel_case_types, missing_docs)]
+        impl #impl_generics #builder_name < #self_args > #where_clause {
+            #setter_doc_attr
+            pub fn #fallback (self, #field_name: #field_type) -> #builder_name < #result_args > {
+                let #field_name = (#field_name,);
+                let (#destructuring) = self.fields;
+                #builder_name {
+                    fields: (#reconstructing),
+                    phantom: self.phantom,
+                }
+            }
+        }
+        #[doc(hidden)]
+        #[allow(dead_code, non_camel_case_types, missing_docs)]
+        impl #impl_generics #builder_name < #result_args > #where_clause {
+            #[deprecated(note = #repeated_note)]
+            pub fn #fallback (self, _: #repeated_error_name) -> #builder_name < #result_args > {
                 self
             }
         }
@@ -139,15 +163,18 @@ Status StructInfo::field_impl(const FieldInfo& field, Output& out) const {
     }
 
     TokenStream repeated_error_name, repeated_note;
-    repeated_error_name.ident(builder_name.text + "_Error_Repeated_field_" + strip_raw_ident_prefix(field.name->text));
+    repeated_error_name.ident(builder_stem + "_Error_Repeated_field_" + strip_raw_ident_prefix(field.name->text));
     repeated_note.string_literal("Repeated field " + field.name->text);
 
+    const TokenStream builder = to_tokens(builder_name);
+    const TokenStream composed = field.composed_setter ? to_tokens(*field.composed_setter) : TokenStream();
     tpl.render(out, {
         {"impl_generics", Writer(impl_generics)},
-        {"builder_name", to_tokens(builder_name)},
+        {"builder_name", builder},
         {"self_args", Writer(self_args)},
         {"where_clause", where_clause},
         {"setter_doc_attr", setter_doc_attr},
+        {"setter_name", field.composed_setter ? composed : arg_name},
         {"field_name", arg_name},
         {"params", params},
         {"result_args", Writer(result_args)},
@@ -158,6 +185,23 @@ Status StructInfo::field_impl(const FieldInfo& field, Output& out) const {
         {"repeated_error_name", repeated_error_name},
         {"repeated_note", repeated_note},
     });
+    if (setter.fallback) {
+        fallback_tpl.render(out, {
+            {"impl_generics", Writer(impl_generics)},
+            {"builder_name", builder},
+            {"self_args", Writer(self_args)},
+            {"where_clause", where_clause},
+            {"setter_doc_attr", setter_doc_attr},
+            {"fallback", to_tokens(*setter.fallback)},
+            {"field_name", arg_name},
+            {"field_type", type_tokens(*field.field_type)},
+            {"result_args", Writer(result_args)},
+            {"destructuring", Writer(destructuring)},
+            {"reconstructing", reconstructing},
+            {"repeated_error_name", repeated_error_name},
+            {"repeated_note", repeated_note},
+        });
+    }
     return ok();
 }
 

@@ -15,6 +15,7 @@ Result<FieldInfo> FieldInfo::new_(size_t ordinal, const Field& field, FieldBuild
     info.slot_param = Ident{"__" + strip_raw_ident_prefix(field.ident->text), Span::call_site()};
     info.field_type = &field.ty;
     TRY_ASSIGN(info.options, FieldBuilderAttr::with(std::move(field_defaults), field.attrs));
+    TRY(info.compose_setter_name());
     return post_process(std::move(info));
 }
 

@@ -2,6 +2,8 @@
 // its options read.
 #pragma once
 
+#include <optional>
+
 #include "derive/options/records.h"
 #include "syntax/ast.h"
 #include "syntax/error.h"
@@ -11,6 +13,9 @@ namespace stepforge {
 struct FieldInfo {
     size_t ordinal = 0;  // index among the struct's fields
     const syntax::Ident* name = nullptr;
+    // A setter name composed from the prefix, the field's name without
+    // `r#` and the suffix (raw when a keyword), when they give one.
+    std::optional<syntax::Ident> composed_setter;
     // The field's type-state parameter, `__name`, where a generic impl
     // leaves this field's slot free.
     syntax::Ident slot_param;
@@ -19,6 +24,8 @@ struct FieldInfo {
 
     static syntax::Result<FieldInfo> new_(size_t ordinal, const syntax::Field& field, FieldBuilderAttr field_defaults);
 
+    // The setter's name as called.
+    const syntax::Ident& setter_name() const { return composed_setter ? *composed_setter : *name; }
     // Included fields have a setter and a slot in the builder's state.
     bool is_included() const { return !options.setter.skip; }
     bool has_default() const { return options.default_.has_value(); }
@@ -34,6 +41,9 @@ struct FieldInfo {
     // The rule between strip_bool and default, and strip_bool's `false`
     // default (check.cpp).
     static syntax::Result<FieldInfo> post_process(FieldInfo info);
+    // `composed_setter` from the prefix and suffix, or the error that the
+    // composed name is no identifier (check.cpp).
+    syntax::Status compose_setter_name();
 };
 
 }  // namespace stepforge

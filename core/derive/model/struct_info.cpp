@@ -13,18 +13,28 @@ using namespace syntax;
 Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& fields) {
     StructInfo info;
     TRY_ASSIGN(info.type_options, TypeBuilderAttr::new_(item.attrs));
-    syntax::Str builder = strip_raw_ident_prefix(item.ident.text + "Builder");
+    const TypeBuilderAttr& options = info.type_options;
+    info.build_method_name = options.build_method.name.value_or(Ident{"build", Span::call_site()});
     info.field_infos.reserve(fields.size());
+    bool composed = false;
     for (size_t i = 0; i < fields.size(); ++i) {
-        TRY_ASSIGN(FieldInfo f, FieldInfo::new_(i, fields[i], info.type_options.field_defaults));
-        TRY(check_field_name(f));
+        TRY_ASSIGN(FieldInfo f, FieldInfo::new_(i, fields[i], options.field_defaults));
+        TRY(check_setter_names(f, info.field_infos, info.build_method_name, composed));
         info.field_infos.push_back(std::move(f));
     }
     info.visibility = &item.vis;
     info.name = &item.ident;
     info.generics = &item.generics;
-    info.builder_name = Ident{builder, Span::call_site()};
-    info.helper_trait_name = Ident{builder + "_Optional", Span::call_site()};
+    info.builder_name =
+        options.builder_type.name.value_or(Ident{strip_raw_ident_prefix(item.ident.text + "Builder"), Span::call_site()});
+    info.builder_stem = info.builder_name.unraw();
+    info.helper_trait_name = Ident{info.builder_stem + "_Optional", Span::call_site()};
+    info.builder_method_name = options.builder_method.name.value_or(Ident{"builder", Span::call_site()});
+    auto vis_or = [](const std::optional<Visibility>& given, TokenStream otherwise) {
+        return given ? to_tokens(*given) : otherwise;
+    };
+    info.builder_method_vis = vis_or(options.builder_method.vis, to_tokens(*info.visibility));
+    info.builder_type_vis = vis_or(options.builder_type.vis, to_tokens(*info.visibility));
     for (const FieldInfo& f : info.included_fields()) {
         Slot slot{f.ordinal, to_tokens(*f.name), to_tokens(f.slot_param), {}};
         info.slots.push_back(std::move(slot));
@@ -60,6 +70,7 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& f
     }
     info.name_at.push_back(info.slot_names.pieces().size());
     TRY(info.print_slot_params());
+    info.build_signature = info.make_build_signature();
     return info;
 }
 

@@ -51,6 +51,12 @@ struct StructInfo {
     TypeBuilderAttr type_options;
     syntax::Ident builder_name;
     syntax::Ident helper_trait_name;
+    // `builder_name` without `r#`, which the names derived from it start with.
+    syntax::Str builder_stem;
+    syntax::Ident builder_method_name;
+    syntax::Ident build_method_name;
+    // The visibilities of `builder()` and the builder type.
+    syntax::TokenStream builder_method_vis, builder_type_vis;
 
     static syntax::Result<StructInfo> new_(const syntax::DeriveInput& item, const syntax::Vec<syntax::Field>& fields);
 
@@ -75,6 +81,18 @@ struct StructInfo {
     syntax::Status required_field_impl(const FieldInfo& field, syntax::Output& out) const;
     // `build()`, for every state with all required fields set.
     void build_method_impl(syntax::Output& out) const;
+
+    // The build method's signature around its parameters: `pub fn build`
+    // and the struct's type; with a bare `into`, `pub fn build<__R>`, `__R`
+    // and `where Foo<T>: Into<__R>`; with `into = T`, that type. The
+    // missing-field variants take the head and the result: they never
+    // return, and the struct's type in a where clause would need the bounds
+    // its fields imply, which their impls have not.
+    struct BuildSignature {
+        syntax::TokenStream head, output, where_clause;
+    };
+    BuildSignature make_build_signature() const;
+    BuildSignature build_signature;  // computed once, after the slots
 
     // Per included field, in declaration order, the tokens that the
     // generators repeat once for every other field: computed once here, as

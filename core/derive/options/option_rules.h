@@ -93,12 +93,15 @@ syntax::Status apply_group(Record& record, const OptionItem& group) {
 }
 
 // Every item of the `#[builder(...)]` attributes among `attrs`, in order,
-// applied to `record`.
+// applied to `record`; each attribute read as `rewrite` gives it, when it
+// gives one.
 template <class Record>
-syntax::Status apply_attributes(Record& record, const syntax::Vec<syntax::Attribute>& attrs) {
+syntax::Status apply_attributes(Record& record, const syntax::Vec<syntax::Attribute>& attrs,
+                                std::optional<syntax::Attribute> (*rewrite)(const syntax::Attribute&) = nullptr) {
     syntax::Vec<syntax::Expr> items;
     for (const syntax::Attribute& attr : attrs) {
-        TRY(builder_attr_items(attr, items));
+        const std::optional<syntax::Attribute> rewritten = rewrite ? rewrite(attr) : std::nullopt;
+        TRY(builder_attr_items(rewritten ? *rewritten : attr, items));
         for (const syntax::Expr& item : items) TRY(record.apply_meta(item));
     }
     return syntax::ok();

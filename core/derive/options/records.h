@@ -34,6 +34,12 @@ struct Transform {
 // Parses the value of `transform = ...`; `span` is the `transform` word.
 syntax::Result<Transform> parse_transform_closure(syntax::Span span, const syntax::Expr& expression);
 
+// A setter's `prefix = "..."` or `suffix = "..."`.
+struct Affix {
+    syntax::Str text;
+    syntax::Tokens literal;  // where errors about the composed name point
+};
+
 // Options inside `setter(...)`. A flag is on when its span (the word that
 // switched it on) is present.
 struct SetterSettings {
@@ -43,6 +49,11 @@ struct SetterSettings {
     std::optional<syntax::Span> strip_option;
     std::optional<syntax::Span> strip_bool;
     std::optional<Transform> transform;
+    std::optional<Affix> prefix;
+    std::optional<Affix> suffix;
+    // `strip_option(fallback = name)`: a second setter taking the `Option`;
+    // only while `strip_option` is on.
+    std::optional<syntax::Ident> fallback;
 
     syntax::Status apply_meta(const syntax::Expr& item);
 };
@@ -60,6 +71,19 @@ struct FieldBuilderAttr {
     syntax::Status inter_fields_conflicts() const;
 };
 
+// `builder_method(...)`, `builder_type(...)` or `build_method(...)`: a
+// sub-option stays absent until given, and a later list replaces only the
+// sub-options it gives.
+struct ApiOptions {
+    std::optional<syntax::Ident> name;
+    std::optional<syntax::Visibility> vis;  // its tokens carry the string's span
+    // `build_method` only: a bare `into` (the word), or `into = T`.
+    std::optional<syntax::Span> into;
+    std::optional<syntax::Type> into_type;
+
+    bool converts() const { return into || into_type; }
+};
+
 // Options of the struct.
 struct TypeBuilderAttr {
     bool doc = false;  // the builder type and `build()` are documented
@@ -67,6 +91,9 @@ struct TypeBuilderAttr {
     std::optional<syntax::Expr> builder_type_doc;
     std::optional<syntax::Expr> build_method_doc;
     FieldBuilderAttr field_defaults;
+    ApiOptions builder_method;
+    ApiOptions builder_type;
+    ApiOptions build_method;
 
     static syntax::Result<TypeBuilderAttr> new_(const syntax::Vec<syntax::Attribute>& attrs);
     syntax::Status apply_meta(const syntax::Expr& item);

@@ -1,4 +1,5 @@
 // Options inside `setter(...)`.
+#include "derive/options/api_options.h"
 #include "derive/options/option_item.h"
 #include "derive/options/option_rules.h"
 #include "derive/options/records.h"
@@ -10,7 +11,41 @@ using namespace syntax;
 
 namespace {
 
-// `into` switches on `auto_into`, which `!auto_into` clears.
+constexpr const char* kStripOptionRepeated = "Illegal setting - field is already putting the argument in Some(...)";
+
+// `prefix = "..."` and `suffix = "..."`.
+Result<Affix> affix_value(const Expr& written) {
+    const Expr& value = without_invisible_groups(written);
+    std::optional<syntax::Str> text;
+    if (value.kind == ExprKind::Lit && !value.tokens.empty()) text = string_literal_value(value.tokens.data_begin()->text);
+    if (!text) return spanned_error(written.tokens, "expected a string");
+    return Affix{std::move(*text), value.tokens};
+}
+
+// `strip_option(...)` is `strip_option` with its items: `fallback = name`,
+// at most once.
+Status read_strip_option_group(SetterSettings& r, const OptionItem& group) {
+    if (r.strip_option) return spanned_error(group.word->tokens, kStripOptionRepeated);
+    std::optional<Ident> fallback;
+    const Vec<Expr>& sub = group.item->sub;
+    for (size_t i = 1; i < sub.size(); ++i) {
+        TRY_ASSIGN(OptionItem o, read_option_item(without_invisible_groups(sub[i]), false));
+        if (o.kind == OptionItem::Assign && o.name == "fallback") {
+            if (fallback) return spanned_error(o.item->tokens, "duplicate `fallback`");
+            TRY_ASSIGN(fallback, name_value(*o.value));
+        } else if (o.kind == OptionItem::Assign || o.kind == OptionItem::Word) {
+            return unknown_parameter(o.item->tokens, o.name);
+        } else {
+            return spanned_error(o.item->tokens, "Expected (<...>=<...>)");
+        }
+    }
+    r.strip_option = group.word->tokens.first_span();
+    r.fallback = std::move(fallback);
+    return ok();
+}
+
+// `into` switches on `auto_into`, which `!auto_into` clears; `!strip_option`
+// clears a fallback too.
 constexpr OptionRule<SetterSettings> kSetterRules[] = {
     value_rule("doc", &SetterSettings::doc),
     read_rule<SetterSettings>(OptionItem::Assign, "transform",
@@ -20,15 +55,40 @@ constexpr OptionRule<SetterSettings> kSetterRules[] = {
                               }),
     flag_rule("skip", &SetterSettings::skip, "Illegal setting - field is already skipped"),
     flag_rule("into", &SetterSettings::auto_into, "Illegal setting - field is already calling into() on the argument"),
-    flag_rule("strip_option", &SetterSettings::strip_option,
-              "Illegal setting - field is already putting the argument in Some(...)"),
+    flag_rule("strip_option", &SetterSettings::strip_option, kStripOptionRepeated),
     flag_rule("strip_bool", &SetterSettings::strip_bool,
               "Illegal setting - field is already zero arguments setter, sets the field to true"),
     clear_rule("doc", &SetterSettings::doc),
     clear_rule("skip", &SetterSettings::skip),
     clear_rule("auto_into", &SetterSettings::auto_into),
-    clear_rule("strip_option", &SetterSettings::strip_option),
+    read_rule<SetterSettings>(OptionItem::Negation, "strip_option",
+                              [](SetterSettings& r, const OptionItem&) -> Status {
+                                  r.strip_option.reset();
+                                  r.fallback.reset();
+                                  return ok();
+                              }),
     clear_rule("strip_bool", &SetterSettings::strip_bool),
+    read_rule<SetterSettings>(OptionItem::Group, "strip_option", read_strip_option_group),
+    read_rule<SetterSettings>(OptionItem::Assign, "prefix",
+                              [](SetterSettings& r, const OptionItem& o) -> Status {
+                                  TRY_ASSIGN(r.prefix, affix_value(*o.value));
+                                  return ok();
+                              }),
+    read_rule<SetterSettings>(OptionItem::Assign, "suffix",
+                              [](SetterSettings& r, const OptionItem& o) -> Status {
+                                  TRY_ASSIGN(r.suffix, affix_value(*o.value));
+                                  return ok();
+                              }),
+    read_rule<SetterSettings>(OptionItem::Negation, "prefix",
+                              [](SetterSettings& r, const OptionItem&) -> Status {
+                                  r.prefix.reset();
+                                  return ok();
+                              }),
+    read_rule<SetterSettings>(OptionItem::Negation, "suffix",
+                              [](SetterSettings& r, const OptionItem&) -> Status {
+                                  r.suffix.reset();
+                                  return ok();
+                              }),
 };
 
 // Inside `setter(...)` an unknown bare word has its own message, and a

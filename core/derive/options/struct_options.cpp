@@ -1,4 +1,5 @@
 // Struct-level options: `#[builder(...)]` on the struct.
+#include "derive/options/api_options.h"
 #include "derive/options/option_item.h"
 #include "derive/options/option_rules.h"
 #include "derive/options/records.h"
@@ -32,13 +33,22 @@ constexpr OptionRule<TypeBuilderAttr> kStructRules[] = {
     read_rule<TypeBuilderAttr>(OptionItem::Group, "field_defaults", [](TypeBuilderAttr& r, const OptionItem& o) {
         return apply_group(r.field_defaults, o);
     }),
+    read_rule<TypeBuilderAttr>(OptionItem::Group, "builder_method", [](TypeBuilderAttr& r, const OptionItem& o) {
+        return apply_api_list(api_list_items(*o.item), r.builder_method, false);
+    }),
+    read_rule<TypeBuilderAttr>(OptionItem::Group, "builder_type", [](TypeBuilderAttr& r, const OptionItem& o) {
+        return apply_api_list(api_list_items(*o.item), r.builder_type, false);
+    }),
+    read_rule<TypeBuilderAttr>(OptionItem::Group, "build_method", [](TypeBuilderAttr& r, const OptionItem& o) {
+        return apply_api_list(api_list_items(*o.item), r.build_method, true);
+    }),
 };
 
 }  // namespace
 
 Result<TypeBuilderAttr> TypeBuilderAttr::new_(const Vec<Attribute>& attrs) {
     TypeBuilderAttr record;
-    TRY(apply_attributes(record, attrs));
+    TRY(apply_attributes(record, attrs, with_api_lists_braced));
     return record;
 }
 
