@@ -14,7 +14,6 @@ extern crate proc_macro;
 mod records;
 
 use proc_macro::TokenStream;
-use std::any::Any;
 use std::panic::{catch_unwind, AssertUnwindSafe};
 
 /// Derives a builder for a struct with named fields.
@@ -45,14 +44,11 @@ pub fn derive_stepforge(input: TokenStream) -> TokenStream {
     match catch_unwind(AssertUnwindSafe(|| records::expand(input))) {
         Ok(output) => output,
         Err(panic) => {
-            let panic: &dyn Any = &*panic;
-            let message = if let Some(message) = panic.downcast_ref::<&str>() {
-                message
-            } else if let Some(message) = panic.downcast_ref::<String>() {
-                message
-            } else {
-                "panic in the host"
-            };
+            let message = panic
+                .downcast_ref::<&str>()
+                .copied()
+                .or_else(|| panic.downcast_ref::<String>().map(String::as_str))
+                .unwrap_or("panic in the host");
             records::internal_error(message)
         }
     }

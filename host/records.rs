@@ -5,34 +5,30 @@
 // its `len` inner records, and span id `k` names the span of the `k`-th
 // input record (1-based), 0 the call site.
 //
-// Every user compiles this crate in every clean build, without optimisation
-// (as cargo builds proc macros), and it runs unoptimised inside rustc. So it
-// keeps to code that is cheap to compile and to run there: plain loops over
-// slices and slice patterns; no closures, iterator adapters, Option
-// combinators, string searches or comparisons, `format!` or derives; few
-// generic types; and integer locals typed where they are declared (an
-// untyped literal under `+=` makes the type checker weigh every integer
-// impl). Each such helper would be compiled into every build, and called per
-// token.
+// Every user compiles this crate in every clean build, and cargo builds and
+// runs proc macros unoptimised. So what runs per token (`flatten`, `rebuild`,
+// the checks they call and the `Tail` iterator that feeds
+// `TokenStream::from_iter`) is lean: plain loops and slice patterns, no
+// closures or combinators, each of which would be a call per token there.
+// `internal_error` builds its stream the same way, since any other way of
+// collecting tokens is compiled in anew. The rest is ordinary Rust.
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 use std::ffi::c_void;
-use std::fmt::Display;
+use std::fmt::Write;
 use std::str::FromStr;
 
 /// The derive's expansion of `input`, through the core.
 pub(crate) fn expand(input: TokenStream) -> TokenStream {
-    let input = match Input::flatten(input) {
-        Ok(input) => input,
-        Err(message) => return internal_error(message),
-    };
+    through_core(input).unwrap_or_else(|message| internal_error(&message))
+}
+
+fn through_core(input: TokenStream) -> Result<TokenStream, String> {
+    let input = Input::flatten(input)?;
     // SAFETY: the records and the texts they point to live in `input`,
     // which outlives the call; the core keeps no pointer into them.
     let output = Output(unsafe { stepforge_derive(input.records.as_ptr(), input.records.len()) });
-    match input.rebuild(output.records()) {
-        Ok(stream) => stream,
-        Err(message) => internal_error(&message),
-    }
+    input.rebuild(output.records())
 }
 
 #[repr(C)]
@@ -63,6 +59,7 @@ const DELIMITERS: [Delimiter; 4] = [
 ];
 
 #[repr(C)]
+#[derive(Clone, Copy)]
 struct SfOutput {
     tokens: *const SfToken,
     count: usize,
@@ -79,8 +76,7 @@ struct Output(SfOutput);
 
 impl Output {
     fn records(&self) -> &[SfToken] {
-        // (Address comparisons as casts: `is_null` would be compiled in.)
-        if self.0.count == 0 || self.0.tokens as usize == 0 {
+        if self.0.count == 0 || self.0.tokens.is_null() {
             return &[];
         }
         // SAFETY: the core hands out `count` records that stay valid until
@@ -91,14 +87,8 @@ impl Output {
 
 impl Drop for Output {
     fn drop(&mut self) {
-        // Copied field by field: SfOutput derives no Copy.
-        let output = SfOutput {
-            tokens: self.0.tokens,
-            count: self.0.count,
-            owner: self.0.owner,
-        };
         // SAFETY: called once, on what stepforge_derive returned.
-        unsafe { stepforge_free(output) }
+        unsafe { stepforge_free(self.0) }
     }
 }
 
@@ -255,7 +245,7 @@ impl Input {
             let start = input.text.len();
             let (kind, flag) = match &tree {
                 TokenTree::Ident(ident) => {
-                    push_shown(&mut input.text, ident);
+                    let _ = write!(input.text, "{ident}");
                     (IDENT, 0)
                 }
                 TokenTree::Punct(punct) => {
@@ -264,7 +254,7 @@ impl Input {
                     (PUNCT, joint as u8)
                 }
                 TokenTree::Literal(literal) => {
-                    push_shown(&mut input.text, literal);
+                    let _ = write!(input.text, "{literal}");
                     (LITERAL, 0)
                 }
                 TokenTree::Group(group) => {
@@ -306,10 +296,6 @@ impl Input {
     }
 
     /// The output stream from the core's records, checking each record.
-    ///
-    /// Written as plain loops over slices, with no closures or combinators:
-    /// cargo builds proc macros without optimisation, so every such helper
-    /// would be a real call per token.
     fn rebuild(&self, records: &[SfToken]) -> Result<TokenStream, String> {
         let spans: &[Span] = &self.spans;
         let kept: &[TokenTree] = &self.trees;
@@ -354,10 +340,7 @@ impl Input {
             let r = &records[i];
             let id = r.span as usize;
             if id > spans.len() {
-                let mut message = token_error(i, "span id ");
-                push_decimal(&mut message, id);
-                message.push_str(" out of range");
-                return Err(message);
+                return Err(token_error(i, &format!("span id {id} out of range")));
             }
             // None: the call site, which new tokens have already.
             let span = if id == 0 { None } else { Some(spans[id - 1]) };
@@ -441,11 +424,7 @@ impl Input {
                 }
                 (REPEAT, 0) => break 'records "repeat of no finished group",
                 (kind, flag) => {
-                    let mut message = token_error(i, "kind ");
-                    push_decimal(&mut message, kind as usize);
-                    message.push_str(" with flag ");
-                    push_decimal(&mut message, flag as usize);
-                    return Err(message);
+                    return Err(token_error(i, &format!("kind {kind} with flag {flag}")));
                 }
             };
             match tree {
@@ -458,39 +437,9 @@ impl Input {
     }
 }
 
-/// Appends what rustc shows for an identifier or a literal: its exact text.
-/// One `dyn` argument for both keeps one copy of the formatting code.
-fn push_shown(text: &mut String, token: &dyn Display) {
-    let _ = std::fmt::write(text, format_args!("{token}"));
-}
-
-/// `output token <i>: <what>`, the message of every check on the core's
-/// records. Built by hand: each `format!` is compiled in anew.
+/// The message of every check on the core's records.
 fn token_error(i: usize, what: &str) -> String {
-    let mut message = String::from("output token ");
-    push_decimal(&mut message, i);
-    message.push_str(": ");
-    message.push_str(what);
-    message
-}
-
-/// Appends `n` as `{}` prints it.
-fn push_decimal(text: &mut String, n: usize) {
-    let mut digits = [0u8; 20];
-    let mut k = digits.len();
-    let mut n = n;
-    loop {
-        k -= 1;
-        digits[k] = b'0' + (n % 10) as u8;
-        n /= 10;
-        if n == 0 {
-            break;
-        }
-    }
-    while k < digits.len() {
-        text.push(digits[k] as char);
-        k += 1;
-    }
+    format!("output token {i}: {what}")
 }
 
 /// An identifier (`r#` for raw), given a span unless at the call site; None
@@ -660,8 +609,7 @@ pub(crate) fn internal_error(message: &str) -> TokenStream {
     let mut text = String::from("internal error in Stepforge: ");
     text.push_str(message);
     let text = TokenStream::from(TokenTree::Literal(Literal::string(&text)));
-    // Collected as `rebuild` collects trees, so that no other way of
-    // collecting is compiled in.
+    // Collected as `rebuild` collects trees (see the file's header).
     let mut trees: Vec<TokenTree> = Vec::with_capacity(3);
     trees.push(TokenTree::Ident(Ident::new(
         "compile_error",
