@@ -606,8 +606,7 @@ fn can_be_raw(name: &str) -> bool {
 
 /// `compile_error! { "internal error in Stepforge: <message>" }` at the call site.
 pub(crate) fn internal_error(message: &str) -> TokenStream {
-    let mut text = String::from("internal error in Stepforge: ");
-    text.push_str(message);
+    let text = format!("internal error in Stepforge: {message}");
     let text = TokenStream::from(TokenTree::Literal(Literal::string(&text)));
     // Collected as `rebuild` collects trees (see the file's header).
     let mut trees: Vec<TokenTree> = Vec::with_capacity(3);
