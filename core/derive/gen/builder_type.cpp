@@ -98,6 +98,7 @@ Status StructInfo::builder_creation_impl(TokenStream& out) const {
             fields: StepforgeFields,
             phantom: (#phantom_markers),
         }
+        #single_use_allow
         impl #builder_impl_generics Clone for #builder_name #builder_ty_generics #builder_where_clause {
             #[allow(clippy::default_trait_access)]
             fn clone(&self) -> Self {
@@ -169,6 +170,7 @@ Status StructInfo::builder_creation_impl(TokenStream& out) const {
 
     tpl.render(out, {
         {"deprecated_allow", deprecated_allow},
+        {"single_use_allow", single_use_allow},
         {"impl_generics", impl_generics},
         {"name", to_tokens(*name)},
         {"ty_generics", ty_generics},

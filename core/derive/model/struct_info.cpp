@@ -52,6 +52,10 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& f
         static const Template allow("#[allow(deprecated)]");
         allow.render(info.deprecated_allow, {});
     }
+    if (item.generics.lifetime_count()) {
+        static const Template allow("#[allow(single_use_lifetimes)]");
+        allow.render(info.single_use_allow, {});
+    }
     if (!item.generics.params.empty()) {
         TokenStream args;
         print_generics_type_args(item.generics, args);

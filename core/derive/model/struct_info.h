@@ -151,6 +151,11 @@ struct StructInfo {
     // its fields, which the user cannot mark themselves. Their own uses are
     // theirs to be warned about.
     syntax::TokenStream deprecated_allow;
+    // `#[allow(single_use_lifetimes)]` when the struct has lifetimes, else
+    // nothing: on the impls that may name one of them only once (the
+    // builder's `Clone`, a missing-field `build` that converts), where the
+    // lint would point at the user's lifetime.
+    syntax::TokenStream single_use_allow;
 };
 
 }  // namespace stepforge
