@@ -3,6 +3,8 @@
 // are its operations, one file each in gen/.
 #pragma once
 
+#include <memory>
+
 #include "base/vec.h"
 #include "derive/model/field_info.h"
 #include "derive/options/records.h"
@@ -45,7 +47,13 @@ private:
 struct StructInfo {
     const syntax::Visibility* visibility = nullptr;
     const syntax::Ident* name = nullptr;
+    // The builder's generics: the struct's (`struct_generics`), but for
+    // the `?Sized` of a parameter the builder must hold by value
+    // (sized_params.h), which `builder()` then bounds with `sized_where`.
     const syntax::Generics* generics = nullptr;
+    const syntax::Generics* struct_generics = nullptr;
+    std::shared_ptr<const syntax::Generics> sized_generics;
+    syntax::TokenStream sized_where;
     syntax::Vec<FieldInfo> field_infos;
     TypeBuilderAttr type_options;
     syntax::Ident builder_name;
