@@ -9,9 +9,13 @@
 # makes one `cargo build --timings` report per side. hyperfine runs in
 # ROUNDS rounds of RUNS runs per side (default 3 x 2), so that the sides
 # take turns on a machine whose load changes; medians are over all runs.
+# BASELINE=<git revision> adds a third side, stepforge_baseline: the package
+# of that revision, built in turn with the others, for before/after figures
+# of a change. JOBS (default 2) sets the build's jobs.
 #
 #   bench/clean_build.sh
 #   ROUNDS=5 RUNS=2 BENCH_DIR=/tmp/b bench/clean_build.sh
+#   BASELINE=main ROUNDS=4 bench/clean_build.sh
 #
 # Installs hyperfine and librust-derive-builder-dev with apt-get if missing.
 set -euo pipefail
@@ -21,7 +25,8 @@ need_derive_builder
 
 ROUNDS=${ROUNDS:-3}
 RUNS=${RUNS:-2}
-JOBS=2
+JOBS=${JOBS:-2}
+BASELINE=${BASELINE:-}
 dir=$BENCH_DIR/clean
 scratch_cargo_config "$dir"
 
@@ -37,34 +42,52 @@ scratch_crate() { # name, dependency line
 # repository, unpacked. A path dependency on the repository itself would also
 # time cargo listing every file under it, build trees included (a second
 # or so of instructions in a checkout with CMake and cargo builds in it).
-(cd "$REPO" && cargo package --offline --allow-dirty --no-verify -q)
-rm -rf "$dir/package" && mkdir -p "$dir/package"
-tar xzf "$(ls -t "$REPO"/target/package/stepforge-*.crate | head -1)" -C "$dir/package"
-scratch_crate stepforge "stepforge = { path = \"$(ls -d "$dir"/package/stepforge-*)\" }"
+unpacked() { # source tree, destination
+    (cd "$1" && cargo package --offline --allow-dirty --no-verify -q)
+    rm -rf "$2" && mkdir -p "$2"
+    tar xzf "$(ls -t "$1"/target/package/stepforge-[0-9]*.crate | head -1)" -C "$2"
+    ls -d "$2"/stepforge-*
+}
+scratch_crate stepforge "stepforge = { path = \"$(unpacked "$REPO" "$dir/package")\" }"
+sides=(stepforge derive_builder)
+if [ -n "$BASELINE" ]; then
+    rm -rf "$dir/baseline_source" && mkdir -p "$dir/baseline_source"
+    git -C "$REPO" archive "$BASELINE" | tar x -C "$dir/baseline_source"
+    scratch_crate stepforge_baseline "stepforge = { path = \"$(unpacked "$dir/baseline_source" "$dir/baseline_package")\" }"
+    sides=(stepforge stepforge_baseline derive_builder)
+fi
 scratch_crate derive_builder 'derive_builder = "0.9"'
 
 build() { echo "cd '$dir/$1' && cargo build --offline -q -j$JOBS"; }
 prefix=$BENCH_DIR/results/clean_build
 rm -f "$prefix".*.json
-# One untimed build per side warms the file cache.
-(cd "$dir/stepforge" && cargo build --offline -q -j$JOBS) && (cd "$dir/derive_builder" && cargo build --offline -q -j$JOBS)
-rounds "$prefix" \
-    --prepare "rm -rf '$dir/stepforge/target'" -n stepforge "$(build stepforge)" \
-    --prepare "rm -rf '$dir/derive_builder/target'" -n derive_builder "$(build derive_builder)"
+commands=()
+for side in "${sides[@]}"; do
+    # One untimed build per side warms the file cache. From scratch: an
+    # unpacked package keeps its files' times, which may predate the last
+    # build in this directory.
+    rm -rf "$dir/$side/target"
+    (cd "$dir/$side" && cargo build --offline -q -j$JOBS)
+    commands+=(--prepare "rm -rf '$dir/$side/target'" -n "$side" "$(build "$side")")
+done
+rounds "$prefix" "${commands[@]}"
 
 echo
 echo "nproc: $(nproc); jobs: $JOBS; runs: $ROUNDS rounds x $RUNS"
 merged "$prefix".*.json >"$prefix.json"
-python3 - "$prefix.json" <<'PY'
+python3 - "$prefix.json" "${sides[@]}" <<'PY'
 import json, sys
 m = json.load(open(sys.argv[1]))
 print("| build | median s | min s | max s | runs |")
 print("|---|---|---|---|---|")
-for side in ("stepforge", "derive_builder"):
+for side in sys.argv[2:]:
     r = m[side]
-    print(f"| {side} | {r['median']:.2f} | {r['min']:.2f} | {r['max']:.2f} | {r['runs']} |")
+    print(f"| {side} | {r['median']:.3f} | {r['min']:.3f} | {r['max']:.3f} | {r['runs']} |")
 ratio = m["stepforge"]["median"] / m["derive_builder"]["median"]
 print(f"\nstepforge / derive_builder (medians): {ratio:.2f}  (target: at most 0.50)")
+if "stepforge_baseline" in m:
+    b = m["stepforge_baseline"]["median"]
+    print(f"stepforge / stepforge_baseline (medians): {m['stepforge']['median'] / b:.3f} ({m['stepforge']['median'] - b:+.3f} s)")
 PY
 
 # One timed build per side with cargo's own per-unit report.

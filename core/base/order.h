@@ -1,5 +1,5 @@
 // min and max without <algorithm>, which every unity file of the core
-// would parse (a sixtieth of its compile) for these two.
+// would otherwise parse for these two (docs/performance.md).
 #pragma once
 
 namespace syntax {

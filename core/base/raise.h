@@ -1,5 +1,5 @@
 // The core's few throws, out of line. The core is compiled without C++
-// exceptions (a ninth of its compile time in every clean build), except for
+// exceptions (a cheaper compile in every clean build), except for
 // this file's source and the C ABI's entry (abi/entry.cpp), which catches
 // whatever is thrown here or by operator new. An exception passes through
 // the frames in between without running their cleanups: the failed

@@ -1,7 +1,6 @@
-// A growable byte string: the part of std::string the core uses. In every
-// clean build, <string> alone was 4% of each unity file's compile, and
-// std::string's inline members, expanded at every use, as much again; here
-// only the accessors are inline. Short texts (up to 15 bytes: nearly every
+// A growable byte string: the part of std::string the core uses. <string>
+// and std::string's inline members, expanded at every use, weigh on every
+// clean build (docs/performance.md); here only the accessors are inline. Short texts (up to 15 bytes: nearly every
 // identifier) are stored in the object itself. The text is always followed
 // by a zero byte.
 #pragma once

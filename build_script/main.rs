@@ -1,0 +1,15 @@
+//! The derive's build script: compiles the C++ core into the static library
+//! the proc macro links (see library.rs).
+
+// Loaded by path, as the other build scripts load it, so that its modules
+// are the files beside it.
+#[path = "library.rs"]
+mod library;
+
+use std::path::PathBuf;
+
+fn main() {
+    println!("cargo:rerun-if-changed=build_script");
+    let root = PathBuf::from(library::env::required("CARGO_MANIFEST_DIR"));
+    library::build_or_exit(&root, Vec::new());
+}
