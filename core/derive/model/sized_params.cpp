@@ -55,8 +55,8 @@ bool has_sized_relaxation(const Vec<Token>& t, size_t from) {
     return false;
 }
 
-// A where predicate `Name: bounds` on a plain name: the name, and where
-// its bounds start.
+// The name of a where predicate `Name: bounds` on a plain name, whose
+// bounds start at its third token.
 std::optional<std::string_view> predicate_subject(const Vec<Token>& t) {
     if (t.size() < 3 || !t[0].is_ident() || !t[1].is_punct(':') || t[1].joint()) return std::nullopt;
     return std::string_view(t[0].text);
