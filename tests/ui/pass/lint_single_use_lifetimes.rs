@@ -73,6 +73,22 @@ impl From<IntoString<'_>> for String {
     }
 }
 
+// The build's result names no lifetime, and the only field that does is
+// not the builder's to hold.
+#[derive(Stepforge)]
+#[builder(build_method(into = u8))]
+pub struct IntoByte<'a> {
+    #[builder(default, setter(skip))]
+    pub marker: PhantomData<&'a ()>,
+    pub n: u8,
+}
+
+impl From<IntoByte<'_>> for u8 {
+    fn from(v: IntoByte<'_>) -> u8 {
+        v.n
+    }
+}
+
 #[derive(Stepforge)]
 #[builder(field_defaults(setter(prefix = "with_")))]
 pub struct Setters<'a, 'b> {
@@ -98,5 +114,6 @@ pub fn built(text: &str) -> (usize, String) {
         + usize::from(optional.n + skipped.n + in_where.value + into_any.n)
         + bounded.len
         + setters.len;
-    (sum, IntoString::builder().s(text).n(2).finish())
+    let byte = IntoByte::builder().n(5).build();
+    (sum + usize::from(byte), IntoString::builder().s(text).n(2).finish())
 }
