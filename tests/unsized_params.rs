@@ -61,6 +61,14 @@ struct Skipped<T: ?Sized + Default> {
     n: u8,
 }
 
+// With an unsized default, after a default of another parameter.
+#[derive(Stepforge)]
+struct Packet<H = u8, B: ?Sized = [u8], const N: usize = 2> {
+    header: H,
+    pad: [u8; N],
+    body: B,
+}
+
 #[test]
 fn held_by_value_builds_sized() {
     let a = Aligned::builder()._align([]).bytes([1u8, 2]).build();
@@ -75,6 +83,8 @@ fn held_by_value_builds_sized() {
     assert_eq!(WhereAmongOthers::builder().pair((1, 'c')).build().pair, (1, 'c'));
     let s = Skipped::<String>::builder().n(1).build();
     assert_eq!((s.made.as_str(), s.n), ("", 1));
+    let p: Packet<u8, [u8; 1]> = Packet::builder().header(1).pad([0; 2]).body([9]).build();
+    assert_eq!((p.header, p.pad, p.body), (1, [0, 0], [9]));
 }
 
 // The built value coerces to the unsized instance as any value of the

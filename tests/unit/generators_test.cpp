@@ -256,6 +256,11 @@ TEST(BuilderCreation, GenericsPhantomAndWhere) {
         {"struct W<T, R> where T: ?Sized, R: Read + ?Sized, R: Debug { t: T, r: RefCell<R> }", "",
          "Clone for WBuilder<StepforgeFields, T, R> where StepforgeFields: Clone, R: Read, R: Debug {"},
         {"struct W<T> where T: ?Sized { t: Wrapper<'static, T> }", "", "struct WBuilder<StepforgeFields, T> {"},
+        // Its default may be unsized, and defaults must trail: none is kept.
+        {"struct P<H = u8, B: ?Sized = [u8], const N: usize = 2> { h: H, b: B }", "",
+         "struct PBuilder<StepforgeFields, H, B, const N: usize> {"},
+        {"struct P<H = u8, B: ?Sized = [u8]> { h: H, b: Box<B> }", "",
+         "struct PBuilder<StepforgeFields, H = u8, B: ?Sized = [u8]> {"},
         // Projections and function pointers hold no value of the parameter.
         {"struct P<T: ?Sized + Tr> { a: <T as Tr>::X, b: T::Y, c: fn(T) -> T }", "",
          "struct PBuilder<StepforgeFields, T: ?Sized + Tr> {"},

@@ -144,10 +144,21 @@ std::optional<SizedBuilderGenerics> sized_builder_generics(const Generics& gener
         return false;
     };
     SizedBuilderGenerics out{generics, {}};
+    bool sized_default = false;
     for (auto& item : out.generics.params.items) {
         GenericParam& p = item.value;
-        if (p.kind == GenericParamKind::Type && is_sized(p.ident.text)) drop_sized_relaxations(p.bounds, 0);
+        if (p.kind != GenericParamKind::Type || !is_sized(p.ident.text)) continue;
+        drop_sized_relaxations(p.bounds, 0);
+        sized_default = sized_default || p.eq;
     }
+    // Such a parameter's default may be unsized (`B: ?Sized = [u8]`), and
+    // a default kept before one dropped would no longer trail: the builder
+    // is declared without defaults then.
+    if (sized_default)
+        for (auto& item : out.generics.params.items) {
+            item.value.eq.reset();
+            item.value.default_value = TokenStream();
+        }
     if (out.generics.where_clause) {
         // A predicate left without bounds goes.
         Punctuated<WherePredicate> kept;

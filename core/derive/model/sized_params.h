@@ -14,7 +14,8 @@ namespace stepforge {
 
 struct SizedBuilderGenerics {
     // The struct's generics without those parameters' `?Sized`, in their
-    // bounds and in the where clause.
+    // bounds and in the where clause; without defaults when one of them
+    // has one.
     syntax::Generics generics;
     // `where B: Sized, ...` for those parameters, for `builder()`.
     syntax::TokenStream where_sized;
