@@ -1,4 +1,9 @@
 #![doc = include_str!("guide.md")]
+#![doc = include_str!("options.md")]
+#![doc = include_str!("options_api.md")]
+#![doc = include_str!("builder_type.md")]
+#![doc = include_str!("errors.md")]
+#![doc = include_str!("limitations.md")]
 
 // The expansion is done by the C++ core behind `core/abi/ffi.h`; this crate
 // registers it and converts token streams between rustc and the core

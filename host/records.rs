@@ -230,7 +230,9 @@ impl Input {
         let mut header = usize::MAX;
         let mut outer = Vec::new();
         loop {
-            let Some(tree) = trees.next() else {
+            let tree = if let Some(tree) = trees.next() {
+                tree
+            } else {
                 if header == usize::MAX {
                     break;
                 }
@@ -342,7 +344,7 @@ impl Input {
                 run_end = usize::MAX;
             }
             while current.end == i {
-                let Some(around) = outer.pop() else { break };
+                let around = if let Some(around) = outer.pop() { around } else { break };
                 let open = current;
                 current = around;
                 let mut group = Group::new(open.delimiter, out.take(open.trees, open.pieces));
@@ -430,12 +432,12 @@ impl Input {
                     continue;
                 }
                 (TEXT, 0) => {
-                    let Some(text) = output_text(r) else {
+                    let text = if let Some(text) = output_text(r) { text } else {
                         break 'records "text is not UTF-8";
                     };
                     // The core prints these with its own lexer's rules, so
                     // they always lex; an error here is the core's fault.
-                    let Ok(stream) = TokenStream::from_str(text) else {
+                    let stream = if let Ok(stream) = TokenStream::from_str(text) { stream } else {
                         break 'records "text does not lex";
                     };
                     out.flush(current.trees);
@@ -547,7 +549,7 @@ fn new_literal(text: &str, span: Option<Span>) -> Option<TokenTree> {
     if !literal_shaped(text) {
         return None;
     }
-    let Ok(mut literal) = Literal::from_str(text) else {
+    let mut literal = if let Ok(literal) = Literal::from_str(text) { literal } else {
         return None;
     };
     if let Some(span) = span {
@@ -605,12 +607,12 @@ fn literal_shaped(text: &str) -> bool {
         _ => return false,
     };
     loop {
-        let [c, tail @ ..] = body else {
+        let (c, tail) = if let [c, tail @ ..] = body { (c, tail) } else {
             return false;
         };
         body = tail;
         if *c == b'\\' && !raw {
-            let [_, tail @ ..] = body else {
+            let tail = if let [_, tail @ ..] = body { tail } else {
                 return false;
             };
             body = tail;
@@ -622,8 +624,7 @@ fn literal_shaped(text: &str) -> bool {
         let mut after = body;
         let mut closing: usize = 0;
         while closing < hashes {
-            let [b'#', more @ ..] = after else { break };
-            after = more;
+            after = if let [b'#', more @ ..] = after { more } else { break };
             closing += 1;
         }
         if closing == hashes {
