@@ -8,17 +8,17 @@
 #include "abi/ffi.h"
 #include "derive/expand.h"
 #include "syntax/lexer.h"
-#include "tests/support/input_records.h"
+#include "abi/records.h"
 #include "workload.h"
 
 static void BM_Expand(benchmark::State& state) {
     const int fields = static_cast<int>(state.range(0));
     syntax::TokenStream input = *syntax::lex(stepforge::bench::struct_source("Wide", fields));
-    // Counted as printed: a Text token stands for many.
-    const size_t out_tokens = syntax::spell_out_texts(stepforge::derive_stepforge(input)).size();
+    // Counted as rustc receives them.
+    const size_t out_tokens = stepforge::published_tokens(stepforge::derive_stepforge(input))->size();
     for (auto _ : state) {
-        syntax::TokenStream out = stepforge::derive_stepforge(input);
-        benchmark::DoNotOptimize(out.toks.data());
+        syntax::Output out = stepforge::derive_stepforge(input);
+        benchmark::DoNotOptimize(out.text().data());
     }
     state.counters["out_tokens"] = static_cast<double>(out_tokens);
     // Output tokens per second, inverted: time per output token.
@@ -33,8 +33,8 @@ BENCHMARK(BM_Expand)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 static void BM_ExpandAbi(benchmark::State& state) {
     const int fields = static_cast<int>(state.range(0));
     syntax::TokenStream input = *syntax::lex(stepforge::bench::struct_source("Wide", fields));
-    const std::vector<SfToken> records = stepforge::testing::input_records(input);
-    const size_t out_tokens = syntax::spell_out_texts(stepforge::derive_stepforge(input)).size();
+    const syntax::Vec<SfToken> records = stepforge::input_records(input);
+    const size_t out_tokens = stepforge::published_tokens(stepforge::derive_stepforge(input))->size();
     for (auto _ : state) {
         SfOutput out = stepforge_derive(records.data(), records.size());
         benchmark::DoNotOptimize(out.tokens);

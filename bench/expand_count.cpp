@@ -9,7 +9,7 @@
 
 #include "abi/ffi.h"
 #include "syntax/lexer.h"
-#include "tests/support/input_records.h"
+#include "abi/records.h"
 #include "workload.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     }
     const int fields = std::atoi(argv[1]), reps = std::atoi(argv[2]);
     syntax::TokenStream input = *syntax::lex(stepforge::bench::struct_source("Wide", fields));
-    const std::vector<SfToken> records = stepforge::testing::input_records(input);
+    const syntax::Vec<SfToken> records = stepforge::input_records(input);
     size_t published = 0;
     for (int r = 0; r < reps; ++r) {
         SfOutput out = stepforge_derive(records.data(), records.size());

@@ -189,7 +189,6 @@ private:
             prev_.digit = !t.text.empty() && t.text[0] >= '0' && t.text[0] <= '9';
             return;
         case syntax::TokenKind::Punct: return punct(t, after);
-        case syntax::TokenKind::Text: return;  // spelled out before printing
         }
     }
 
@@ -282,7 +281,7 @@ private:
 
 std::string format_tokens(const syntax::TokenStream& ts) {
     Printer p;
-    p.run(syntax::spell_out_texts(ts).toks);
+    p.run(ts.toks);
     return p.out;
 }
 

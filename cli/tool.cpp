@@ -18,8 +18,9 @@
 #include "cli/diagnostic.h"
 #include "cli/format.h"
 #include "cli/locate.h"
+#include "abi/ffi.h"
+#include "abi/records.h"
 #include "cli/rustfmt.h"
-#include "derive/expand.h"
 
 namespace {
 
@@ -71,6 +72,32 @@ void place_call_site(syntax::Vec<syntax::ErrorMessage>& messages, const DerivedI
             m.end = item.path_end;
         }
     }
+}
+
+// What rustc receives from the derive for `input`: the core called through
+// the C ABI as the host calls it, and its records rebuilt as the host
+// rebuilds them, with the spans of `input`'s tokens put back.
+syntax::TokenStream derive(const syntax::TokenStream& input) {
+    syntax::Vec<SfToken> records = stepforge::input_records(input);
+    SfOutput published = stepforge_derive(records.data(), records.size());
+    std::optional<syntax::TokenStream> out = stepforge::decode_records(published);
+    stepforge_free(published);
+    bool refused = !out;
+    if (out)
+        for (const syntax::Token& t : out->toks) refused = refused || t.span.id > input.size();
+    if (refused) {
+        // The host would refuse these records: say so as it would.
+        syntax::TokenStream error;
+        error.ident("compile_error");
+        error.punct('!');
+        size_t g = error.open_group(syntax::Delimiter::Brace);
+        error.string_literal("internal error in Stepforge: the host refuses the records");
+        error.close_group(g);
+        return error;
+    }
+    for (syntax::Token& t : out->toks)
+        if (!t.span.is_call_site()) t.span = input.toks[t.span.id - 1].span;
+    return std::move(out).value();
 }
 
 struct Expansion {
@@ -139,7 +166,7 @@ int run(int argc, const char* const* argv, const char* version) {
     bool failed = false;
     std::vector<Expansion> expansions;
     for (auto& item : find_derived_items(*file)) {
-        syntax::TokenStream out = stepforge::derive_stepforge(std::move(item.input));
+        syntax::TokenStream out = derive(item.input);
         auto errors = take_compile_errors(out);
         failed |= !errors.empty();
         place_call_site(errors, item);

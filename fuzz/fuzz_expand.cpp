@@ -10,8 +10,7 @@
 #include "abi/ffi.h"
 #include "derive/expand.h"
 #include "syntax/lexer.h"
-#include "tests/support/decode_records.h"
-#include "tests/support/input_records.h"
+#include "abi/records.h"
 
 namespace {
 
@@ -45,9 +44,10 @@ bool same_stream(const syntax::TokenStream& a, const syntax::TokenStream& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto ts = syntax::lex(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!ts) return 0;
-    syntax::TokenStream a = syntax::spell_out_texts(stepforge::derive_stepforge(*ts));
-    syntax::TokenStream b = syntax::spell_out_texts(stepforge::derive_stepforge(*ts));
-    if (syntax::to_text(a) != syntax::to_text(b)) std::abort();
+    std::optional<syntax::TokenStream> first = stepforge::published_tokens(stepforge::derive_stepforge(*ts));
+    std::optional<syntax::TokenStream> again = stepforge::published_tokens(stepforge::derive_stepforge(*ts));
+    if (!first || !again || syntax::to_text(*first) != syntax::to_text(*again)) std::abort();
+    const syntax::TokenStream& a = *first;
     // An error answer is compile errors only; generated items start with
     // `impl` (user code inside them may well mention `compile_error`).
     bool error_answer = !a.empty() && a.toks[0].is_ident("compile_error");
@@ -58,16 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // sends them; the same expansion with those spans is what must arrive.
     syntax::TokenStream spanned = *ts;
     for (size_t i = 0; i < spanned.size(); ++i) spanned.toks[i].span = syntax::Span{static_cast<uint32_t>(i + 1)};
-    syntax::TokenStream expected = syntax::spell_out_texts(stepforge::derive_stepforge(spanned));
-    std::vector<SfToken> input = stepforge::testing::input_records(spanned);
+    std::optional<syntax::TokenStream> expected = stepforge::published_tokens(stepforge::derive_stepforge(spanned));
+    if (!expected) std::abort();
+    syntax::Vec<SfToken> input = stepforge::input_records(spanned);
     SfOutput out = stepforge_derive(input.data(), input.size());
-    std::optional<syntax::TokenStream> decoded = stepforge::testing::decode_records(out);
+    std::optional<syntax::TokenStream> decoded = stepforge::decode_records(out);
     stepforge_free(out);
     if (!decoded) std::abort();
     const syntax::TokenStream& published = *decoded;
     // The ABI also checks every output token; an internal error answer is
     // only right when the expansion fails that check.
-    if (!same_stream(published, expected) && !(published.size() > 0 && published.toks[0].is_ident("compile_error")))
+    if (!same_stream(published, *expected) && !(published.size() > 0 && published.toks[0].is_ident("compile_error")))
         std::abort();
     return 0;
 }

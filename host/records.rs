@@ -40,7 +40,10 @@ struct SfToken {
     kind: u8,
     flag: u8,
     span: u32,
+    /// GROUP: the records inside it.
     len: u32,
+    /// REPEAT: the kept group it repeats, counting kept groups from 0.
+    kept: u32,
     text: *const u8,
     text_len: usize,
 }
@@ -52,7 +55,6 @@ const LITERAL: u8 = 2;
 const GROUP: u8 = 3;
 const TEXT: u8 = 4;
 const REPEAT: u8 = 5;
-const RUN: u8 = 6;
 const DELIMITERS: [Delimiter; 4] = [
     Delimiter::Parenthesis,
     Delimiter::Brace,
@@ -112,9 +114,8 @@ struct Input {
 }
 
 /// A group being rebuilt. Its trees are the end of `Trees::trees` from
-/// `trees` on, its streams (parsed from SF_TEXT records, or runs of trees
-/// shared through SF_RUN and SF_REPEAT records, with the trees before them
-/// made a stream) the end of `Trees::pieces` from `pieces` on.
+/// `trees` on, its streams (parsed from SF_TEXT records, with the trees
+/// before them made a stream) the end of `Trees::pieces` from `pieces` on.
 struct Open {
     end: usize,
     delimiter: Delimiter,
@@ -285,6 +286,7 @@ impl Input {
                 flag,
                 span: index as u32 + 1,
                 len: 0,
+                kept: 0,
                 text: std::ptr::null(),
                 text_len: input.text.len() - start,
             });
@@ -317,11 +319,6 @@ impl Input {
         };
         // The groups an SF_REPEAT may name, each a placeholder until built.
         let mut shared: Vec<TokenTree> = Vec::with_capacity(8);
-        // The runs an SF_REPEAT may name; the open one's first tree in
-        // `out.trees`, and its end (usize::MAX: none open).
-        let mut runs: Vec<TokenStream> = Vec::new();
-        let mut run_start: usize = 0;
-        let mut run_end: usize = usize::MAX;
         // The innermost open group, the top level if none; the others, outer
         // ones first.
         let count = records.len();
@@ -337,12 +334,6 @@ impl Input {
         let mut i: usize = 0;
         // What is wrong with record `i`, if anything is.
         let fault = 'records: loop {
-            if run_end == i {
-                let stream = stream_of(&mut out.trees, run_start);
-                runs.push(stream.clone());
-                out.pieces.push(stream);
-                run_end = usize::MAX;
-            }
             while current.end == i {
                 let around = if let Some(around) = outer.pop() { around } else { break };
                 let open = current;
@@ -361,9 +352,6 @@ impl Input {
                 return Ok(out.take(0, 0));
             }
             let r = &records[i];
-            if run_end != usize::MAX && r.kind > LITERAL {
-                break 'records "run holds more than tokens";
-            }
             let id = r.span as usize;
             if id > spans.len() {
                 let mut message = token_error(i, "span id ");
@@ -445,31 +433,13 @@ impl Input {
                     i += 1;
                     continue;
                 }
-                (REPEAT, 0) if (r.len as usize) < shared.len() => {
-                    match &(*shared)[r.len as usize] {
+                (REPEAT, 0) if (r.kept as usize) < shared.len() => {
+                    match &(*shared)[r.kept as usize] {
                         TokenTree::Group(group) => Some(TokenTree::Group(group.clone())),
                         _ => break 'records "repeat of no finished group",
                     }
                 }
                 (REPEAT, 0) => break 'records "repeat of no finished group",
-                (RUN, 0) => {
-                    let end = i + 1 + r.len as usize;
-                    if r.len == 0 || end > current.end {
-                        break 'records "run length past its enclosing group";
-                    }
-                    out.flush(current.trees);
-                    run_start = out.trees.len();
-                    run_end = end;
-                    i += 1;
-                    continue;
-                }
-                (REPEAT, 1) if (r.len as usize) < runs.len() => {
-                    out.flush(current.trees);
-                    out.pieces.push((*runs)[r.len as usize].clone());
-                    i += 1;
-                    continue;
-                }
-                (REPEAT, 1) => break 'records "repeat of no finished run",
                 (kind, flag) => {
                     let mut message = token_error(i, "kind ");
                     push_decimal(&mut message, kind as usize);

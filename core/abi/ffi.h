@@ -22,13 +22,9 @@ enum SfKind {
 /* SF_TEXT (output only): several whole token trees, all at the call site,
  * as Rust source text for the host to parse in one go; cheaper for rustc
  * than building each token, and the call site is the span parsing gives.
- * SF_REPEAT (output only): with flag 0, the same tree as an earlier group,
- * which has flag bit 4 set ("kept"); `len` counts which kept group, from 0,
- * in record order. With flag 1, the same tokens as an earlier SF_RUN; `len`
- * counts which run, from 0, in record order. No text, span 0.
- * SF_RUN (output only): the `len` records after it, all SF_IDENT, SF_PUNCT
- * or SF_LITERAL and inside its group, kept for an SF_REPEAT; they stand
- * where they are as well. No text, span 0. */
+ * SF_REPEAT (output only): the same tree as an earlier group, which has
+ * flag bit 2 set ("kept"); `kept` counts which kept group, from 0, in
+ * record order. No text, span 0. */
 /* For SF_GROUP: bits 0-1: 0 parenthesis, 1 brace, 2 bracket, 3 none; in
  * the output, bit 2: kept for an SF_REPEAT.
  * For SF_PUNCT: 0 alone, 1 joint.
@@ -38,7 +34,8 @@ typedef struct SfToken {
     uint8_t kind;
     uint8_t flag;
     uint32_t span;
-    uint32_t len;
+    uint32_t len;  /* SF_GROUP: the records inside it; 0 otherwise */
+    uint32_t kept; /* SF_REPEAT: the kept group it repeats; 0 otherwise */
     const char* text;
     size_t text_len;
 } SfToken;

@@ -3,17 +3,21 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
-#include "syntax/token.h"
 #include "ffi.h"
+#include "syntax/output.h"
 
 namespace stepforge {
 
-// The records of `stream`, owned by the result until stepforge_free. The
+// The records of `output`, owned by the result until stepforge_free. The
 // host's input records tell which tokens are copies of its own. Every token
 // is checked as it is published: the first one rustc could not build turns
 // the whole answer into an internal error naming it. Throws only when
-// memory runs out or on a failure raise.h names (a text over 4 GiB).
-SfOutput publish_output(syntax::TokenStream stream, const SfToken* input, size_t count);
+// memory runs out or on a failure raise.h names.
+SfOutput publish_output(syntax::Output output, const SfToken* input, size_t count);
+
+// `compile_error! { "internal error in Stepforge: <what>" }` at the call site.
+syntax::Output internal_error(std::string_view what);
 
 }  // namespace stepforge

@@ -77,6 +77,14 @@ public:
         p_[n_] = 0;
     }
     void pop_back() { p_[--n_] = 0; }
+    // Makes the text `n` bytes longer and returns where they start, for the
+    // caller to fill: a writer that knows its sizes skips append's checks.
+    char* extend(size_t n) {
+        if (capacity() - n_ < n) grow(checked_sum(n_, n));
+        char* at = p_ + n_;
+        p_[n_ += n] = 0;
+        return at;
+    }
     // The source may lie in this string.
     Str& assign(const char* s, size_t n);
     Str& append(const char* s, size_t n);

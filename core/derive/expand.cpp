@@ -10,7 +10,7 @@ namespace stepforge {
 
 using namespace syntax;
 
-Result<TokenStream> impl_my_derive(const DeriveInput& item) {
+Status impl_my_derive(const DeriveInput& item, Output& out) {
     const char* rejected = nullptr;
     if (item.data == DataKind::Enum) rejected = "Stepforge is not supported for enums";
     if (item.data == DataKind::Union) rejected = "Stepforge is not supported for unions";
@@ -23,25 +23,30 @@ Result<TokenStream> impl_my_derive(const DeriveInput& item) {
     TRY_ASSIGN(StructInfo info, StructInfo::new_(item, item.fields.fields));
     // The output grows with the square of the included fields (each setter
     // moves every field by name): reserving it up front saves the
-    // reallocations, which otherwise cost more than writing the tokens.
+    // reallocations, which otherwise cost more than writing it.
     size_t n = info.slots.size();
-    TokenStream out;
-    out.toks.reserve(8 * n * n + 200 * n + 400);
+    out.reserve(4 * n * n + 100 * n + 200, 16 * n * n + 1000 * n + 2000);
     TRY(info.builder_creation_impl(out));
     TRY(info.conversion_helper_impl(out));
     for (const FieldInfo& f : info.included_fields()) TRY(info.field_impl(f, out));
     for (const FieldInfo& f : info.included_fields())
         if (!f.has_default()) TRY(info.required_field_impl(f, out));
     info.build_method_impl(out);
-    return out;
+    return ok();
 }
 
-TokenStream derive_stepforge(TokenStream input) {
+Output derive_stepforge(TokenStream input) {
+    Output out;
     auto item = parse_derive_input(Buffer::make(std::move(input.toks)));
-    if (!item) return item.error().to_compile_error();
-    auto out = impl_my_derive(*item);
-    if (!out) return out.error().to_compile_error();
-    return std::move(out).value();
+    if (!item) {
+        out.append(item.error().to_compile_error());
+        return out;
+    }
+    if (Status done = impl_my_derive(*item, out); !done) {
+        out = Output();
+        out.append(done.error().to_compile_error());
+    }
+    return out;
 }
 
 }  // namespace stepforge

@@ -561,31 +561,4 @@ Status Lexer::close(size_t lo, Delimiter d) {
 
 Result<TokenStream> lex(std::string_view src, SpanTable* spans) { return Lexer(src, spans).run(); }
 
-TokenStream spell_out_texts(const TokenStream& ts) {
-    TokenStream out;
-    out.toks.reserve(ts.size());
-    // Open groups: the input index their group ends at, and the output handle.
-    Vec<std::pair<size_t, size_t>> open;
-    for (size_t i = 0; i <= ts.size(); ++i) {
-        while (!open.empty() && open.back().first <= i) {
-            out.close_group(open.back().second);
-            open.pop_back();
-        }
-        if (i == ts.size()) break;
-        const Token& t = ts.toks[i];
-        if (t.is_group()) {
-            open.emplace_back(min_of(t.tree_end(i), ts.size()), out.open_group(t.delim, t.span));
-            continue;
-        }
-        if (t.is_text()) {
-            if (Result<TokenStream> spelled = lex(t.text.view())) {
-                out.append(*spelled);
-                continue;
-            }
-        }
-        out.append(&t, &t + 1);
-    }
-    return out;
-}
-
 }  // namespace syntax

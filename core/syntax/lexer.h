@@ -31,8 +31,4 @@ struct SpanTable {
 // site without one).
 Result<TokenStream> lex(std::string_view src, SpanTable* spans = nullptr);
 
-// `ts` with each Text token replaced by the tokens it prints, for readers
-// that walk an expansion's tokens (Text tokens are valid by construction).
-TokenStream spell_out_texts(const TokenStream& ts);
-
 }  // namespace syntax

@@ -48,7 +48,6 @@ Str describe(const Token* t) {
     case TokenKind::Ident: return quoted(is_keyword(t->text) ? "keyword " : "identifier ", t->text);
     case TokenKind::Punct: return quoted("", t->text);
     case TokenKind::Literal: return quoted("literal ", t->text);
-    case TokenKind::Text: return quoted("", t->text);  // output only
     case TokenKind::Group:
         switch (t->delim) {
         case Delimiter::Parenthesis: return "`(`";

@@ -73,12 +73,14 @@ namespace {
 
 enum class Form { Decl, Impl, TypeArgs };
 
-void print_param(const GenericParam& p, Form form, TokenStream& out) {
+// Into a token stream or an Output, which write alike.
+template <class Out>
+void print_param(const GenericParam& p, Form form, Out& out) {
     bool lifetime = p.kind == GenericParamKind::Lifetime, is_const = p.kind == GenericParamKind::Const;
     if (form != Form::TypeArgs) out.append(p.attrs);
     if (is_const && form != Form::TypeArgs) out.ident("const", p.const_kw);
     if (lifetime) out.punct('\'', Spacing::Joint, p.apostrophe);
-    print(p.ident, out);
+    out.ident(p.ident.text, p.ident.span);
     if (form == Form::TypeArgs) return;
     // A const parameter always has its type here; the others their bounds,
     // when they have any.
@@ -92,21 +94,23 @@ void print_param(const GenericParam& p, Form form, TokenStream& out) {
     }
 }
 
-// One parameter to print: one of the list's own, or a plain type parameter
-// given by its name (inserted by the derive), with its following comma.
+// One parameter to print: one of the list's own, or plain type parameters
+// given by their names (inserted by the derive), with its following comma.
+template <class Names>
 struct ParamRef {
     const GenericParam* param;
-    const TokenStream* plain;
+    const Names* plain;
     std::optional<Span> comma;
     bool lifetime() const { return param && param->kind == GenericParamKind::Lifetime; }
 };
 
-void print_refs(const Vec<ParamRef>& refs, Span lt, Span gt, Form form, TokenStream& out) {
+template <class Names, class Out>
+void print_refs(const Vec<ParamRef<Names>>& refs, Span lt, Span gt, Form form, Out& out) {
     if (refs.empty()) return;
     out.punct('<', Spacing::Alone, lt);
     bool pending = false;
     for (int pass = 0; pass < 2; ++pass) {
-        for (const ParamRef& r : refs) {
+        for (const ParamRef<Names>& r : refs) {
             if (r.lifetime() != (pass == 0)) continue;
             if (pending) out.punct(',');
             if (r.param)
@@ -120,15 +124,16 @@ void print_refs(const Vec<ParamRef>& refs, Span lt, Span gt, Form form, TokenStr
     out.punct('>', Spacing::Alone, gt);
 }
 
-Vec<ParamRef> refs_of(const Generics& g) {
-    Vec<ParamRef> refs;
-    refs.reserve(g.params.size());
+template <class Names>
+Vec<ParamRef<Names>> refs_of(const Generics& g) {
+    Vec<ParamRef<Names>> refs;
+    refs.reserve(g.params.size() + 1);
     for (const auto& item : g.params.items) refs.push_back({&item.value, nullptr, item.comma});
     return refs;
 }
 
 void print_params(const Generics& g, Form form, TokenStream& out) {
-    print_refs(refs_of(g), g.lt.value_or(Span::call_site()), g.gt.value_or(Span::call_site()), form, out);
+    print_refs(refs_of<TokenStream>(g), g.lt.value_or(Span::call_site()), g.gt.value_or(Span::call_site()), form, out);
 }
 
 }  // namespace
@@ -136,23 +141,21 @@ void print_params(const Generics& g, Form form, TokenStream& out) {
 void print_generics_decl(const Generics& g, TokenStream& out) { print_params(g, Form::Decl, out); }
 void print_generics_impl(const Generics& g, TokenStream& out) { print_params(g, Form::Impl, out); }
 
-void print_generics_impl_inserting(const Generics& g, size_t at, const Vec<const TokenStream*>& names,
-                                   TokenStream& out) {
+void print_generics_impl_inserting(const Generics& g, size_t at, const Writer* names, Output& out) {
     // The list Punctuated::insert_each(at, ...) would make, without copying
-    // a parameter: the names reversed, each with its own comma, except that
-    // at the end the last has none and the one before it gains one.
-    Vec<ParamRef> refs = refs_of(g);
-    if (!names.empty()) {
+    // a parameter: the names (given reversed, with commas between them) with
+    // a comma after them, except that at the end they have none and the
+    // parameter before them gains one.
+    Vec<ParamRef<Writer>> refs = refs_of<Writer>(g);
+    if (names) {
         bool at_end = at >= refs.size();
         if (at_end) {
             at = refs.size();
             if (!refs.empty() && !refs.back().comma) refs.back().comma = Span::call_site();
         }
-        Vec<ParamRef> block;
-        block.reserve(names.size());
-        for (size_t k = names.size(); k-- > 0;) block.push_back({nullptr, names[k], Span::call_site()});
-        if (at_end) block.back().comma.reset();
-        refs.insert(refs.begin() + static_cast<std::ptrdiff_t>(at), block.begin(), block.end());
+        ParamRef<Writer> inserted{nullptr, names, Span::call_site()};
+        if (at_end) inserted.comma.reset();
+        refs.insert(refs.begin() + static_cast<std::ptrdiff_t>(at), std::move(inserted));
     }
     print_refs(refs, g.lt.value_or(Span::call_site()), g.gt.value_or(Span::call_site()), Form::Impl, out);
 }

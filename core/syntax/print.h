@@ -4,7 +4,7 @@
 
 #include "ast.h"
 #include "base/vec.h"
-
+#include "output.h"
 #include "token.h"
 
 namespace syntax {
@@ -30,11 +30,11 @@ void print_generics_decl(const Generics& g, TokenStream& out);       // with `= 
 void print_generics_impl(const Generics& g, TokenStream& out);       // without defaults
 void print_generics_type_args(const Generics& g, TokenStream& out);  // names only
 void print_where_clause(const Generics& g, TokenStream& out);        // nothing when empty
-// The impl rendering of `g` with plain type parameters, given by their name
-// tokens, inserted at `at` in the way Punctuated::insert_each inserts them
-// (so reversed), without building the copy.
-void print_generics_impl_inserting(const Generics& g, size_t at, const Vec<const TokenStream*>& names,
-                                   TokenStream& out);
+// The impl rendering of `g` with plain type parameters inserted at `at` in
+// the way Punctuated::insert_each inserts them, without building the copy:
+// `names` (null: none) writes them as insert_each leaves them (so
+// reversed), separated by commas.
+void print_generics_impl_inserting(const Generics& g, size_t at, const Writer* names, Output& out);
 void print_where_clause(const WhereClause& w, TokenStream& out);
 
 template <class T>

@@ -68,13 +68,12 @@ void TokenStream::puncts(std::string_view chars, Span span) {
 namespace {
 // A new token of `kind` and `text` at the end, for the builders less hot
 // than ident(), whose way it shares.
-Token& push_with_text(Vec<Token>& toks, TokenKind kind, std::string_view text, Span span) {
+void push_with_text(Vec<Token>& toks, TokenKind kind, std::string_view text, Span span) {
     TokenText copy(text);  // as in ident()
     Token& t = toks.emplace_back();
     t.kind = kind;
     t.span = span;
     t.text = std::move(copy);
-    return t;
 }
 }  // namespace
 
@@ -93,10 +92,6 @@ size_t TokenStream::open_group(Delimiter d, Span span) {
     t.delim = d;
     t.span = span;
     return toks.size() - 1;
-}
-
-void TokenStream::text(std::string_view printed, uint32_t count) {
-    push_with_text(toks, TokenKind::Text, printed, Span::call_site()).len = count;
 }
 
 void TokenStream::close_group(size_t handle) { toks[handle].len = static_cast<uint32_t>(toks.size() - handle - 1); }

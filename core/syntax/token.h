@@ -26,23 +26,12 @@ struct Span {
     friend bool operator==(Span a, Span b) { return a.id == b.id; }
 };
 
-// Text: whole call-site token trees already printed, which only the
-// generators write (TokenStream::text, templates) and only printing and
-// publishing read: the long lists and fixed runs a wide struct repeats in
-// every impl cost one token instead of one per token.
-enum class TokenKind : uint8_t { Ident, Punct, Literal, Group, Text };
-
-// The fewest tokens a Text token stands for: as many as the shortest run
-// of call-site tokens that crosses to the host as text, so that a Text
-// token always crosses inside such a run, as its tokens would.
-constexpr size_t kMinTextTokens = 8;
+enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
 enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
 enum class Spacing : uint8_t { Alone, Joint };
 
 // The text of a token: up to 12 bytes inline (nearly every identifier and
-// every punctuation mark), longer texts in a heap block the text owns, or
-// borrowed from storage that lives as long as the process (a compiled
-// template's printed runs), which copies share. It
+// every punctuation mark), longer texts in a heap block the text owns. It
 // keeps a token at 24 bytes, half of what a string member costs; the
 // output of a wide struct is hundreds of thousands of tokens.
 class TokenText {
@@ -53,17 +42,6 @@ public:
     TokenText(std::string_view s) { set(s); }
     TokenText(const char* s) : TokenText(std::string_view(s)) {}
     TokenText(const Str& s) : TokenText(std::string_view(s)) {}
-    // `immortal` outlives every token: a longer text is shared, not copied.
-    static TokenText borrowed(std::string_view immortal) {
-        if (immortal.size() <= kInline || immortal.size() > UINT32_MAX) return TokenText(immortal);
-        TokenText t;
-        const char* p = immortal.data();
-        uint32_t n = static_cast<uint32_t>(immortal.size());
-        std::memcpy(t.bytes_, &p, sizeof p);
-        std::memcpy(t.bytes_ + sizeof p, &n, sizeof n);
-        t.size_ = kBorrowed;
-        return t;
-    }
     explicit TokenText(char c) : size_(1) { bytes_[0] = c; }
     TokenText(const TokenText& o) {
         if (o.is_heap())
@@ -94,8 +72,8 @@ public:
         if (is_heap()) delete[] heap_ptr();
     }
 
-    const char* data() const { return is_far() ? heap_ptr() : bytes_; }
-    size_t size() const { return is_far() ? heap_size() : size_; }
+    const char* data() const { return is_heap() ? heap_ptr() : bytes_; }
+    size_t size() const { return is_heap() ? heap_size() : size_; }
     bool empty() const { return size_ == 0; }
     char operator[](size_t i) const { return data()[i]; }
     char front() const { return data()[0]; }
@@ -105,7 +83,7 @@ public:
     // copied with all kInline bytes, in one fixed-size move: `out` needs
     // room for max(size(), kInline) bytes.
     size_t copy_to(char* out) const {
-        if (is_far()) {
+        if (is_heap()) {
             std::memcpy(out, heap_ptr(), heap_size());
             return heap_size();
         }
@@ -123,7 +101,7 @@ public:
     // Equal texts hash equal: inline bytes past the text are always zero
     // (every text starts zeroed, and a moved-from one is zeroed again).
     uint64_t hash() const {
-        if (is_far()) return heap_hash();
+        if (is_heap()) return heap_hash();
         uint64_t head;
         uint32_t tail;
         std::memcpy(&head, bytes_, sizeof head);
@@ -156,11 +134,9 @@ public:
     friend Str operator+(const char* a, const TokenText& b) { return Str(a).append(b.data(), b.size()); }
 
 private:
-    static constexpr uint8_t kHeap = 0xFF, kBorrowed = 0xFE;
+    static constexpr uint8_t kHeap = 0xFF;
     bool is_heap() const { return size_ == kHeap; }
-    bool is_far() const { return size_ >= kBorrowed; }
-    // Heap and borrowed forms: the pointer and the size stored in the
-    // inline bytes.
+    // Heap form: the pointer and the size stored in the inline bytes.
     const char* heap_ptr() const {
         const char* p;
         std::memcpy(&p, bytes_, sizeof p);
@@ -188,16 +164,16 @@ private:
 
     static_assert(sizeof(char*) + sizeof(uint32_t) <= kInline, "heap form must fit the inline bytes");
     char bytes_[kInline] = {};
-    uint8_t size_ = 0;  // inline length, or kHeap or kBorrowed
+    uint8_t size_ = 0;  // inline length, or kHeap
 };
 
 struct Token {
-    TokenText text;                     // Ident (with r#), Punct (one char), Literal (as written), Text
+    TokenText text;                     // Ident (with r#), Punct (one char), Literal (as written)
     TokenKind kind = TokenKind::Ident;
     Delimiter delim = Delimiter::None;  // Group only
     Spacing spacing = Spacing::Alone;   // Punct only
     Span span;
-    uint32_t len = 0;                   // Group: number of inner tokens; Text: the tokens it stands for
+    uint32_t len = 0;                   // Group only: number of inner tokens
 
     bool is_ident() const { return kind == TokenKind::Ident; }
     bool is_ident(std::string_view s) const { return kind == TokenKind::Ident && text == s; }
@@ -206,7 +182,6 @@ struct Token {
     bool is_literal() const { return kind == TokenKind::Literal; }
     bool is_group() const { return kind == TokenKind::Group; }
     bool is_group(Delimiter d) const { return kind == TokenKind::Group && delim == d; }
-    bool is_text() const { return kind == TokenKind::Text; }
     bool joint() const { return spacing == Spacing::Joint; }
     // Index just past this token tree, given its own index.
     size_t tree_end(size_t self) const { return self + 1 + (is_group() ? len : 0); }
@@ -255,11 +230,6 @@ struct TokenStream {
     void append(const Token* begin, const Token* end);
     // A whole group holding `inner`.
     void group(Delimiter d, const TokenStream& inner, Span span = Span::call_site());
-    // `count` (at least kMinTextTokens) valid call-site tokens as `to_text`
-    // prints them, ending in no joint punctuation (whose spacing leans on
-    // the token after it): among other tokens, it prints as they would, up
-    // to the spaces around a `::` at its ends, which lex alike.
-    void text(std::string_view printed, uint32_t count);
 };
 
 // Quotes and escapes `value` as a Rust string literal.

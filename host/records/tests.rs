@@ -10,12 +10,13 @@ fn record(kind: u8, flag: u8, span: u32, len: u32, text: &'static [u8]) -> SfTok
         flag,
         span,
         len,
+        kept: 0,
         text: text.as_ptr(),
         text_len: text.len(),
     }
 }
 
-/// The output of the core as (kind, flag, span, len, text) tuples.
+/// The output of the core as (kind, flag, span, len or kept, text) tuples.
 fn derive(records: &[SfToken]) -> Vec<(u8, u8, u32, u32, String)> {
     let output = Output(unsafe { stepforge_derive(records.as_ptr(), records.len()) });
     output
@@ -26,7 +27,7 @@ fn derive(records: &[SfToken]) -> Vec<(u8, u8, u32, u32, String)> {
                 r.kind,
                 r.flag,
                 r.span,
-                r.len,
+                if r.kind == REPEAT { r.kept } else { r.len },
                 output_text(r).expect("UTF-8 output").to_string(),
             )
         })
@@ -204,7 +205,6 @@ fn record_kinds_are_numbered_as_in_the_core() {
         ("SF_GROUP", GROUP),
         ("SF_TEXT", TEXT),
         ("SF_REPEAT", REPEAT),
-        ("SF_RUN", RUN),
     ]
     .into_iter()
     .map(|(kind, number)| (kind.to_string(), number))

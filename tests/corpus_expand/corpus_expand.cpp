@@ -41,6 +41,7 @@
 #include "cli/diagnostic.h"
 #include "names.h"
 #include "sample.h"
+#include "abi/records.h"
 #include "derive/expand.h"
 #include "syntax/grammar.h"
 #include "syntax/lexer.h"
@@ -200,7 +201,7 @@ FileResult check_file(const fs::path& path, const std::string& shown, const std:
         f.parsed = true;
         f.needs = corpus_expand::struct_needs(*item);
         f.cleaned = corpus_expand::clean_struct(*item);
-        syntax::TokenStream out = stepforge::derive_stepforge(std::move(input));
+        syntax::TokenStream out = stepforge::published_tokens(stepforge::derive_stepforge(std::move(input))).value_or(syntax::TokenStream{});
         auto errors = stepforge::cli::take_compile_errors(out);
         if (!errors.empty()) {
             f.outcome = has_builder_attr(*item) ? Outcome::ForeignBuilder

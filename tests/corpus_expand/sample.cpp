@@ -2,6 +2,7 @@
 
 #include "cli/diagnostic.h"
 #include "cli/format.h"
+#include "abi/records.h"
 #include "derive/expand.h"
 #include "syntax/grammar.h"
 #include "syntax/lexer.h"
@@ -108,7 +109,7 @@ Module make_module(const std::string& cleaned, const std::vector<std::string>& u
         m.error = "the cleaned struct does not parse: " + item.error().message();
         return m;
     }
-    syntax::TokenStream out = stepforge::derive_stepforge(*lexed);
+    syntax::TokenStream out = stepforge::published_tokens(stepforge::derive_stepforge(*lexed)).value_or(syntax::TokenStream{});
     for (auto& e : stepforge::cli::take_compile_errors(out)) m.error += (m.error.empty() ? "" : "; ") + e.message;
     if (!m.error.empty()) return m;
     m.text = "// " + origin + "\nmod " + name + " {\n";

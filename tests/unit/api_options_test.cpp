@@ -116,7 +116,7 @@ TEST(ApiOptions, GeneratedDocsNameTheApiAsCalled) {
         struct F { r#type: u8, #[builder(setter(prefix = "", suffix = "ve"))] mo: u8, #[builder(default)] c: u8 }
     )");
     ASSERT_TRUE(m.info) << m.error;
-    syntax::TokenStream out;
+    syntax::Output out;
     ASSERT_TRUE(m.info->builder_creation_impl(out).ok());
     std::string creation = flat(out);
     EXPECT_NE(creation.find("call `.with_type(...)`, `.r#move(...)`, `.with_c(...)`(optional) to set"),

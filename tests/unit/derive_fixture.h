@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "abi/records.h"
 #include "derive/expand.h"
 #include "derive/model/struct_info.h"
 #include "syntax/grammar.h"
@@ -14,9 +15,8 @@
 namespace stepforge::testing {
 
 // Tokens as text with one space between all tokens, so that spacing and
-// jointness never matter in comparisons (Text tokens spelled out).
-inline std::string flat(const syntax::TokenStream& stream) {
-    const syntax::TokenStream ts = syntax::spell_out_texts(stream);
+// jointness never matter in comparisons.
+inline std::string flat(const syntax::TokenStream& ts) {
     static const char* const open[] = {"(", "{", "[", "«"};
     static const char* const close[] = {")", "}", "]", "»"};
     std::string out;
@@ -38,6 +38,13 @@ inline std::string flat(const syntax::TokenStream& stream) {
     }
     return out;
 }
+
+// An output as rustc receives it: published, then rebuilt from the records.
+inline syntax::TokenStream published(const syntax::Output& out) {
+    std::optional<syntax::TokenStream> ts = published_tokens(out);
+    return ts ? *ts : syntax::TokenStream{};
+}
+inline std::string flat(const syntax::Output& out) { return flat(published(out)); }
 
 inline std::string flat_source(const std::string& rust) {
     auto ts = syntax::lex(rust);
@@ -104,19 +111,19 @@ struct Model {
         throw std::runtime_error("no field " + name);
     }
     // What a generator writes (flat), or its error.
-    std::string written(syntax::Status (StructInfo::*gen)(syntax::TokenStream&) const) const {
-        syntax::TokenStream out;
+    std::string written(syntax::Status (StructInfo::*gen)(syntax::Output&) const) const {
+        syntax::Output out;
         auto status = (info.get()->*gen)(out);
         return status ? flat(out) : "<error: " + status.error().message() + ">";
     }
-    std::string written(syntax::Status (StructInfo::*gen)(const FieldInfo&, syntax::TokenStream&) const,
+    std::string written(syntax::Status (StructInfo::*gen)(const FieldInfo&, syntax::Output&) const,
                         const std::string& name) const {
-        syntax::TokenStream out;
+        syntax::Output out;
         auto status = (info.get()->*gen)(field(name), out);
         return status ? flat(out) : "<error: " + status.error().message() + ">";
     }
-    std::string written(void (StructInfo::*gen)(syntax::TokenStream&) const) const {
-        syntax::TokenStream out;
+    std::string written(void (StructInfo::*gen)(syntax::Output&) const) const {
+        syntax::Output out;
         (info.get()->*gen)(out);
         return flat(out);
     }
@@ -143,7 +150,7 @@ inline std::vector<Diagnostic> diagnostics(const std::string& rust) {
     syntax::SpanTable table;
     auto ts = syntax::lex(rust, &table);
     if (!ts) return {{"<lex error: " + ts.error().message() + ">", ""}};
-    syntax::TokenStream out = derive_stepforge(std::move(ts).value());
+    syntax::TokenStream out = published(derive_stepforge(std::move(ts).value()));
     std::vector<Diagnostic> diags;
     const auto& t = out.toks;
     for (size_t i = 0; i + 3 < t.size(); ++i) {

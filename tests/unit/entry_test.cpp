@@ -13,7 +13,7 @@
 
 #include "abi/ffi.h"
 #include "syntax/lexer.h"
-#include "tests/support/input_records.h"
+#include "abi/records.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define LEAKS_CHECKED 1
@@ -77,7 +77,7 @@ TEST(Entry, AnswersWholeWhereverMemoryRunsOut) {
             t: T,
         })");
     ASSERT_TRUE(input);
-    const std::vector<SfToken> records = stepforge::testing::input_records(*input);
+    const syntax::Vec<SfToken> records = stepforge::input_records(*input);
     const std::string error = "0 compile_error\n1 !\n";
     // The k-th allocation fails, for k = 1, 2, ... until an expansion needs
     // fewer. Nothing runs in between, so each failure lands past the point

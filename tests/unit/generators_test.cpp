@@ -60,7 +60,7 @@ TEST(MissingField, HeadersWithoutGenerics) {
     EXPECT_NE(out.find("FooBuilder_Error_Missing_required_field_type"), std::string::npos);
     EXPECT_NE(out.find("\"Missing required field r#type\""), std::string::npos);
     // An optional field breaks the caller's contract: an error, not a crash.
-    syntax::TokenStream unused;
+    syntax::Output unused;
     EXPECT_FALSE(m.info->required_field_impl(m.field("b"), unused).ok());
 }
 
@@ -171,7 +171,7 @@ TEST(Setter, StripOptionNeedsOptionType) {
                             "struct Foo { #[builder(setter(strip_option))] x: MaybeU8 }"}) {
         Model m(src);
         ASSERT_TRUE(m.info) << m.error;
-        syntax::TokenStream out;
+        syntax::Output out;
         auto r = m.info->field_impl(m.field("x"), out);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().message(), "can't `strip_option` - field is not `Option<...>`");
@@ -343,8 +343,9 @@ TEST(SelfType, ReplacedInEveryGenerator) {
     EXPECT_NE(build.find(flat_fragment("__list: PortBuilder_Optional<Vec<Port<T>>>")), std::string::npos) << build;
     EXPECT_NE(build.find(flat_fragment("into_value(p, || Port::<T>::DEFAULT)")), std::string::npos) << build;
     // The spans of the replacement are those of the `Self` it replaces.
-    syntax::TokenStream out;
-    m.info->build_method_impl(out);
+    syntax::Output written;
+    m.info->build_method_impl(written);
+    const syntax::TokenStream out = published(written);
     size_t replaced = 0;
     for (size_t i = 0; i + 2 < out.size(); ++i) {
         if (out.toks[i].is_ident("Port") && out.toks[i + 1].is_punct(':')) {

@@ -33,7 +33,6 @@ std::string show(const TokenStream& ts) {
         sep();
         switch (t.kind) {
         case TokenKind::Ident: out += t.text; break;
-        case TokenKind::Text: out += "T(" + t.text + ")"; break;  // never lexed
         case TokenKind::Literal: out += "L(" + t.text + ")"; break;
         case TokenKind::Punct:
             out += t.text;

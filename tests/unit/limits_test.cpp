@@ -30,7 +30,7 @@ bool is_error(const syntax::TokenStream& out) { return !out.empty() && out.toks[
 syntax::TokenStream expand_tokens(const std::string& src) {
     auto ts = syntax::lex(src);
     EXPECT_TRUE(ts.ok()) << (ts ? "" : ts.error().message());
-    return ts ? derive_stepforge(std::move(ts).value()) : syntax::TokenStream{};
+    return ts ? stepforge::testing::published(derive_stepforge(std::move(ts).value())) : syntax::TokenStream{};
 }
 
 TEST(Limits, DeeplyNestedGroupsGiveAnError) {

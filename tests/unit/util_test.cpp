@@ -154,11 +154,11 @@ TEST(Util, InsertingPrintMatchesInsertEach) {
         Model m(src);
         ASSERT_TRUE(m.info) << m.error;
         for (size_t count : {0u, 1u, 3u}) {
-            std::vector<syntax::TokenStream> names(count);
-            syntax::Vec<const syntax::TokenStream*> refs;
-            for (size_t i = 0; i < count; ++i) {
-                names[i].ident("__f" + std::to_string(i));
-                refs.push_back(&names[i]);
+            // As insert_each leaves them: last first.
+            syntax::Output names;
+            for (size_t i = count; i-- > 0;) {
+                if (i + 1 < count) names.punct(',');
+                names.ident("__f" + std::to_string(i));
             }
             syntax::Generics copy = m.info->modify_generics([&](syntax::Generics& g) {
                 syntax::Vec<syntax::GenericParam> added;
@@ -169,9 +169,12 @@ TEST(Util, InsertingPrintMatchesInsertEach) {
                 }
                 g.params.insert_each(g.lifetime_count(), std::move(added));
             });
-            syntax::TokenStream expected, got;
+            syntax::TokenStream expected;
+            syntax::Output got;
             syntax::print_generics_impl(copy, expected);
-            syntax::print_generics_impl_inserting(*m.info->generics, m.info->lifetime_count(), refs, got);
+            const auto write_names = [&](syntax::Output& o) { o.append(names); };
+            const syntax::Writer writer(write_names);
+            syntax::print_generics_impl_inserting(*m.info->generics, m.info->lifetime_count(), count ? &writer : nullptr, got);
             EXPECT_EQ(flat(got), flat(expected)) << src << " with " << count;
         }
     }

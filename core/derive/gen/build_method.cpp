@@ -75,7 +75,7 @@ StructInfo::BuildSignature StructInfo::make_build_signature() const {
     return sig;
 }
 
-void StructInfo::build_method_impl(TokenStream& out) const {
+void StructInfo::build_method_impl(Output& out) const {
     static const Template tpl(R"(
         #[allow(dead_code, non_camel_case_types, missing_docs)]
         #deprecated_allow
@@ -83,7 +83,7 @@ void StructInfo::build_method_impl(TokenStream& out) const {
             #doc_attr
             #[allow(clippy::default_trait_access)]
             #signature_head (self) -> #output #signature_where {
-                let ( #(#destructure,)* ) = self.fields;
+                let ( #destructure ) = self.fields;
                 #(#lets)*
                 #value
             }
@@ -113,12 +113,10 @@ void StructInfo::build_method_impl(TokenStream& out) const {
 
     // Required slots set, optional ones free.
     TokenStream tuple_tokens;
-    Vec<TokenStream> destructure;
     size_t group = tuple_tokens.open_group(Delimiter::Parenthesis);
     for (const Slot& slot : slots) {
         tuple_tokens.append(field_infos[slot.ordinal].has_default() ? slot.param : slot.set);
         tuple_tokens.punct(',');
-        destructure.push_back(slot.name);
     }
     tuple_tokens.close_group(group);
     Type tuple;
@@ -189,7 +187,8 @@ void StructInfo::build_method_impl(TokenStream& out) const {
         {"doc_attr", doc_attr},
         {"signature_head", build_signature.head},
         {"output", build_signature.output},
-        {"destructure", destructure},
+        // As the setters write them, so that this list crosses as a repeat.
+        {"destructure", slot_names},
         {"lets", lets},
         {"value", value},
         {"signature_where", build_signature.where_clause},

@@ -78,7 +78,7 @@ void carry_unsized_relaxations(const Generics& struct_generics, Generics& builde
 
 }  // namespace
 
-Status StructInfo::builder_creation_impl(TokenStream& out) const {
+Status StructInfo::builder_creation_impl(Output& out) const {
     static const Template tpl(R"(
         #deprecated_allow
         impl #impl_generics #name #ty_generics #where_clause {

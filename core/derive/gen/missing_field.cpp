@@ -10,7 +10,7 @@ namespace stepforge {
 
 using namespace syntax;
 
-Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out) const {
+Status StructInfo::required_field_impl(const FieldInfo& field, Output& out) const {
     static const Template tpl(R"(
         #[doc(hidden)]
         #[allow(dead_code, non_camel_case_types, non_snake_case)]
@@ -30,33 +30,43 @@ Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out)
         return Error("`required_field_impl` called for optional field " + field.name->text, field.name->span);
 
     // This field unset, every required field before it set, the rest free:
-    // the slots after this one are parameters all, a run of slot_params.
-    const size_t tail = syntax::min_of(slot_of(field) + 1, slots.size());
-    TokenStream tuple;
-    tuple.toks.reserve(4 * tail + 4);
-    size_t group = tuple.open_group(Delimiter::Parenthesis);
-    Vec<const TokenStream*> added;
+    // the slots after this one are parameters all, a run of the printed
+    // list. The free ones are the impl's parameters, listed last first.
+    const size_t n = slots.size(), tail = syntax::min_of(slot_of(field) + 1, n);
+    Vec<const TokenStream*> free_before;
     for (size_t s = 0; s < tail; ++s) {
-        const Slot& slot = slots[s];
-        const FieldInfo& f = field_infos[slot.ordinal];
-        if (f.ordinal == field.ordinal) {
-            tuple.group(Delimiter::Parenthesis, {});
-        } else if (!f.has_default() && f.ordinal < field.ordinal) {
-            tuple.append(slot.set);
-        } else {
-            added.push_back(&slot.param);
-            tuple.append(slot.param);
-        }
-        tuple.punct(',');
+        const FieldInfo& f = field_infos[slots[s].ordinal];
+        if (f.ordinal != field.ordinal && (f.has_default() || f.ordinal > field.ordinal)) free_before.push_back(&slots[s].param);
     }
-    append_params(tail, slots.size(), tuple);
-    const TokenStream tail_names = params_backwards(tail, slots.size());
-    if (!tail_names.empty()) added.push_back(&tail_names);
-    tuple.close_group(group);
-
-    TokenStream builder_args, impl_generics, where_clause, error_enum, note;
-    append_args_with(tuple, builder_args);
-    print_generics_impl_inserting(*generics, lifetime_count(), added, impl_generics);
+    const auto tuple = [&](Output& o) {
+        size_t group = o.open_group(Delimiter::Parenthesis);
+        for (size_t s = 0; s < tail; ++s) {
+            const Slot& slot = slots[s];
+            const FieldInfo& f = field_infos[slot.ordinal];
+            if (f.ordinal == field.ordinal)
+                o.group(Delimiter::Parenthesis, {});
+            else if (!f.has_default() && f.ordinal < field.ordinal)
+                o.append(slot.set);
+            else
+                o.append(slot.param);
+            o.punct(',');
+        }
+        write_params(tail, n, o);
+        o.close_group(group);
+    };
+    const auto free = [&](Output& o) {
+        write_params_backwards(tail, n, o);
+        for (size_t i = free_before.size(); i-- > 0;) {
+            if (i + 1 < free_before.size() || tail < n) o.punct(',');
+            o.append(*free_before[i]);
+        }
+    };
+    const Writer tuple_writer(tuple), free_writer(free);
+    const auto builder_args = [&](Output& o) { write_args_with(tuple_writer, o); };
+    const auto impl_generics = [&](Output& o) {
+        print_generics_impl_inserting(*generics, lifetime_count(), tail < n || !free_before.empty() ? &free_writer : nullptr, o);
+    };
+    TokenStream where_clause, error_enum, note;
     print_where_clause(*generics, where_clause);
     error_enum.ident(builder_stem + "_Error_Missing_required_field_" + strip_raw_ident_prefix(field.name->text));
     note.string_literal("Missing required field " + field.name->text);
@@ -66,9 +76,9 @@ Status StructInfo::required_field_impl(const FieldInfo& field, TokenStream& out)
         // A converting build's result may not name the struct's lifetimes.
         {"single_use_allow", type_options.build_method.converts() ? single_use_allow : TokenStream()},
         {"error_enum", error_enum},
-        {"impl_generics", impl_generics},
+        {"impl_generics", Writer(impl_generics)},
         {"builder_name", to_tokens(builder_name)},
-        {"builder_args", builder_args},
+        {"builder_args", Writer(builder_args)},
         {"where_clause", where_clause},
         {"note", note},
         {"signature_head", build_signature.head},

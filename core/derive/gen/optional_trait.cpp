@@ -8,7 +8,7 @@ namespace stepforge {
 
 using namespace syntax;
 
-Status StructInfo::conversion_helper_impl(TokenStream& out) const {
+Status StructInfo::conversion_helper_impl(Output& out) const {
     static const Template tpl(R"(
         #[doc(hidden)]
         #[allow(dead_code, non_camel_case_types, non_snake_case)]

@@ -11,7 +11,7 @@ namespace stepforge {
 
 using namespace syntax;
 
-Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
+Status StructInfo::field_impl(const FieldInfo& field, Output& out) const {
     static const Template tpl(R"(
         #[allow(dead_code, non_camel_case_types, missing_docs)]
         impl #impl_generics #builder_name < #self_args > #where_clause {
@@ -82,42 +82,41 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
     // The type-state tuples before and after the call: this field's slot
     // goes from `()` to `(T,)`, every other slot stays a parameter. The
     // fields move out by name, this one's dropped as `_`.
-    const size_t k = slot_of(field);
+    const size_t k = slot_of(field), n = slots.size();
     TokenStream unset, ignored;
     unset.group(Delimiter::Parenthesis, {});
     ignored.ident("_");
-    // (No slot: the lists are copied whole, as `append_slots_replacing` does.)
-    const TokenStream& set = k < slots.size() ? slots[k].set : unset;
-    TokenStream source, target, destructuring;
-    // The lists around this slot are a Text token each, or short.
-    const size_t around = params_printed() ? 2 * kMinTextTokens : slot_params.size();
-    source.toks.reserve(around + 4);
-    target.toks.reserve(around + set.size() + 4);
-    destructuring.toks.reserve(slot_names.size() + 1);
-    size_t source_group = source.open_group(Delimiter::Parenthesis);
-    append_params_replacing(k, unset, source);
-    source.close_group(source_group);
-    size_t target_group = target.open_group(Delimiter::Parenthesis);
-    append_params_replacing(k, set, target);
-    target.close_group(target_group);
-    append_slots_replacing(slot_names, name_at, k, ignored, destructuring);
-    const TokenStream& reconstructing = slot_names;
+    // (No slot: the lists are written whole, as `write_params_replacing` does.)
+    const TokenStream& set = k < n ? slots[k].set : unset;
+    // Each written in place, once per use.
+    const auto source = [&](Output& o) {
+        size_t g = o.open_group(Delimiter::Parenthesis);
+        write_params_replacing(k, unset, o);
+        o.close_group(g);
+    };
+    const auto target = [&](Output& o) {
+        size_t g = o.open_group(Delimiter::Parenthesis);
+        write_params_replacing(k, set, o);
+        o.close_group(g);
+    };
+    const auto destructuring = [&](Output& o) { write_names_replacing(k, ignored, o); };
+    const Output& reconstructing = slot_names;
     // Every other slot is a parameter of the impl (the same list as
     // modify_generics with insert_each would give, printed without the
-    // copy): the slots before this one and those after it, each run as one
-    // name for the printer, which lists them last first.
-    const TokenStream before = params_backwards(0, syntax::min_of(k, slots.size())),
-                      after = params_backwards(k + 1, slots.size());
-    Vec<const TokenStream*> others;
-    if (!before.empty()) others.push_back(&before);
-    if (!after.empty()) others.push_back(&after);
-
-    TokenStream self_args, result_args;
-    append_args_with(source, self_args);
-    append_args_with(target, result_args);
-
-    TokenStream impl_generics, where_clause;
-    print_generics_impl_inserting(*generics, lifetime_count(), others, impl_generics);
+    // copy): those after this one, then those before it, each last first.
+    const auto others = [&](Output& o) {
+        write_params_backwards(k + 1, n, o);
+        if (k + 1 < n && k > 0) o.punct(',');
+        write_params_backwards(0, syntax::min_of(k, n), o);
+    };
+    const bool has_others = k + 1 < n || syntax::min_of(k, n) > 0;
+    const Writer source_writer(source), target_writer(target), others_writer(others);
+    const auto self_args = [&](Output& o) { write_args_with(source_writer, o); };
+    const auto result_args = [&](Output& o) { write_args_with(target_writer, o); };
+    const auto impl_generics = [&](Output& o) {
+        print_generics_impl_inserting(*generics, lifetime_count(), has_others ? &others_writer : nullptr, o);
+    };
+    TokenStream where_clause;
     print_where_clause(*generics, where_clause);
 
     TokenStream setter_doc_attr;
@@ -170,34 +169,34 @@ Status StructInfo::field_impl(const FieldInfo& field, TokenStream& out) const {
     const TokenStream builder = to_tokens(builder_name);
     const TokenStream composed = field.composed_setter ? to_tokens(*field.composed_setter) : TokenStream();
     tpl.render(out, {
-        {"impl_generics", impl_generics},
+        {"impl_generics", Writer(impl_generics)},
         {"builder_name", builder},
-        {"self_args", self_args},
+        {"self_args", Writer(self_args)},
         {"where_clause", where_clause},
         {"setter_doc_attr", setter_doc_attr},
         {"setter_name", field.composed_setter ? composed : arg_name},
         {"field_name", arg_name},
         {"params", params},
-        {"result_args", result_args},
+        {"result_args", Writer(result_args)},
         {"value", value},
         {"value_attr", value_attr},
-        {"destructuring", destructuring},
+        {"destructuring", Writer(destructuring)},
         {"reconstructing", reconstructing},
         {"repeated_error_name", repeated_error_name},
         {"repeated_note", repeated_note},
     });
     if (setter.fallback) {
         fallback_tpl.render(out, {
-            {"impl_generics", impl_generics},
+            {"impl_generics", Writer(impl_generics)},
             {"builder_name", builder},
-            {"self_args", self_args},
+            {"self_args", Writer(self_args)},
             {"where_clause", where_clause},
             {"setter_doc_attr", setter_doc_attr},
             {"fallback", to_tokens(*setter.fallback)},
             {"field_name", arg_name},
             {"field_type", type_tokens(*field.field_type)},
-            {"result_args", result_args},
-            {"destructuring", destructuring},
+            {"result_args", Writer(result_args)},
+            {"destructuring", Writer(destructuring)},
             {"reconstructing", reconstructing},
             {"repeated_error_name", repeated_error_name},
             {"repeated_note", repeated_note},

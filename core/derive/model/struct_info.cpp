@@ -74,16 +74,12 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& f
         slot.set.append(info.type_tokens(*info.field_infos[slot.ordinal].field_type));
         slot.set.punct(',');
         slot.set.close_group(g);
-        info.name_at.push_back(info.slot_names.size());
+        info.name_at.push_back(info.slot_names.pieces().size());
         info.slot_names.append(slot.name);
         info.slot_names.punct(',');
-        info.param_at.push_back(info.slot_params.size());
-        info.slot_params.append(slot.param);
-        info.slot_params.punct(',');
     }
-    info.name_at.push_back(info.slot_names.size());
-    info.param_at.push_back(info.slot_params.size());
-    info.print_slot_params();
+    info.name_at.push_back(info.slot_names.pieces().size());
+    TRY(info.print_slot_params());
     info.build_signature = info.make_build_signature();
     return info;
 }
@@ -94,11 +90,13 @@ size_t StructInfo::slot_of(const FieldInfo& field) const {
     return k;
 }
 
-void StructInfo::print_slot_params() {
+Status StructInfo::print_slot_params() {
+    // Printed code is not checked again as it is published.
     for (const Slot& slot : slots)
-        if (slot.param.size() != 1 || !slot.param.toks[0].is_ident() || !syntax::is_valid_ident(slot.param.toks[0].text))
-            return;
-    size_t n = slots.size();
+        if (!syntax::is_valid_ident(slot.param.toks[0].text))
+            return Error("internal error: the type-state parameter `" + slot.param.toks[0].text + "` is not an identifier",
+                         field_infos[slot.ordinal].name->span);
+    const size_t n = slots.size();
     for (size_t s = 0; s < n; ++s) {
         if (s) params_forward += ' ';
         forward_at.push_back(params_forward.size());
@@ -111,55 +109,58 @@ void StructInfo::print_slot_params() {
         backward_at[s] = params_backward.size();
         params_backward += slots[s].param.toks[0].text.view();
     }
+    return ok();
 }
 
-void StructInfo::append_params(size_t i, size_t j, TokenStream& out) const {
+// A list shorter than printed code handed over without its tokens should
+// be is written token by token.
+void StructInfo::write_params(size_t i, size_t j, Output& out) const {
     if (i >= j) return;
-    if (!params_printed() || 2 * (j - i) < kMinTextTokens)
-        return out.append(slot_params.toks.data() + param_at[i], slot_params.toks.data() + param_at[j]);
-    size_t end = j < slots.size() ? forward_at[j] - 1 : params_forward.size();
-    out.text(std::string_view(params_forward).substr(forward_at[i], end - forward_at[i]), static_cast<uint32_t>(2 * (j - i)));
-}
-
-TokenStream StructInfo::params_backwards(size_t i, size_t j) const {
-    TokenStream out;
-    if (i >= j) return out;
-    if (params_printed() && 2 * (j - i) - 1 >= kMinTextTokens) {
-        size_t begin = backward_at[j - 1], end = backward_at[i] + slots[i].param.toks[0].text.size();
-        out.text(std::string_view(params_backward).substr(begin, end - begin), static_cast<uint32_t>(2 * (j - i) - 1));
-        return out;
-    }
-    for (size_t s = j; s-- > i;) {
-        out.append(slots[s].param);
-        if (s > i) out.punct(',');
-    }
-    return out;
-}
-
-void StructInfo::append_params_replacing(size_t k, const TokenStream& with, TokenStream& out) const {
-    size_t n = slots.size();
-    if (k >= n) return append_params(0, n, out);
-    append_params(0, k, out);
-    out.append(with);
-    out.punct(',');
-    append_params(k + 1, n, out);
-}
-
-void StructInfo::append_slots_replacing(const TokenStream& list, const Vec<size_t>& at, size_t k,
-                                        const TokenStream& with, TokenStream& out) {
-    const Token* begin = list.toks.data();
-    if (k + 1 >= at.size()) {
-        out.append(list);
+    const auto count = static_cast<uint32_t>(2 * (j - i));
+    if (count < kMinBareCode) {
+        for (size_t s = i; s < j; ++s) {
+            out.append(slots[s].param);
+            out.punct(',');
+        }
         return;
     }
-    out.append(begin, begin + at[k]);
-    out.append(with);
-    out.punct(',');
-    out.append(begin + at[k + 1], begin + list.toks.size());
+    size_t end = j < slots.size() ? forward_at[j] - 1 : params_forward.size();
+    out.code(Code{std::string_view(params_forward).substr(forward_at[i], end - forward_at[i]), count, 0, nullptr});
 }
 
-void StructInfo::append_args_with(const TokenStream& tuple, TokenStream& out) const {
-    // Printed in place: the tuple of a wide struct is most of these tokens,
+void StructInfo::write_params_backwards(size_t i, size_t j, Output& out) const {
+    if (i >= j) return;
+    const auto count = static_cast<uint32_t>(2 * (j - i) - 1);
+    if (count < kMinBareCode) {
+        for (size_t s = j; s-- > i;) {
+            out.append(slots[s].param);
+            if (s > i) out.punct(',');
+        }
+        return;
+    }
+    size_t begin = backward_at[j - 1], end = backward_at[i] + slots[i].param.toks[0].text.size();
+    out.code(Code{std::string_view(params_backward).substr(begin, end - begin), count, 0, nullptr});
+}
+
+void StructInfo::write_params_replacing(size_t k, const TokenStream& with, Output& out) const {
+    const size_t n = slots.size();
+    if (k >= n) return write_params(0, n, out);
+    write_params(0, k, out);
+    out.append(with);
+    out.punct(',');
+    write_params(k + 1, n, out);
+}
+
+void StructInfo::write_names_replacing(size_t k, const TokenStream& with, Output& out) const {
+    if (k + 1 >= name_at.size()) return out.append(slot_names);
+    out.append(slot_names, 0, name_at[k]);
+    out.append(with);
+    out.punct(',');
+    out.append(slot_names, name_at[k + 1], name_at.back());
+}
+
+void StructInfo::write_args_with(const Writer& tuple, Output& out) const {
+    // Written in place: the tuple of a wide struct is most of this output,
     // and a list of argument streams would copy it twice.
     size_t before = lifetime_count(), i = 0;
     for (const auto& item : generics->params.items) {

@@ -10,6 +10,7 @@
 #include "derive/options/records.h"
 #include "syntax/ast.h"
 #include "syntax/error.h"
+#include "syntax/output.h"
 
 namespace stepforge {
 
@@ -79,15 +80,15 @@ struct StructInfo {
     // The generators, in the order the driver runs them. Each writes its
     // items at the end of `out`; the driver stops at the first error.
     // `builder()`, the builder type and its `Clone` impl.
-    syntax::Status builder_creation_impl(syntax::TokenStream& out) const;
+    syntax::Status builder_creation_impl(syntax::Output& out) const;
     // The helper trait that lets `build()` take a set value or a default.
-    syntax::Status conversion_helper_impl(syntax::TokenStream& out) const;
+    syntax::Status conversion_helper_impl(syntax::Output& out) const;
     // An included field's setter, and the guard against a second call.
-    syntax::Status field_impl(const FieldInfo& field, syntax::TokenStream& out) const;
+    syntax::Status field_impl(const FieldInfo& field, syntax::Output& out) const;
     // For a required field, the `build` that names it while it is unset.
-    syntax::Status required_field_impl(const FieldInfo& field, syntax::TokenStream& out) const;
+    syntax::Status required_field_impl(const FieldInfo& field, syntax::Output& out) const;
     // `build()`, for every state with all required fields set.
-    void build_method_impl(syntax::TokenStream& out) const;
+    void build_method_impl(syntax::Output& out) const;
 
     // The build method's signature around its parameters: `pub fn build`
     // and the struct's type; with a bare `into`, `pub fn build<__R>`, `__R`
@@ -113,36 +114,31 @@ struct StructInfo {
     syntax::Vec<Slot> slots;
     // The index of `field`'s slot, or slots.size() when it has none.
     size_t slot_of(const FieldInfo& field) const;
-    // Every slot's name, and every slot's parameter, each followed by a
-    // comma, with the index where each slot's tokens start (one more entry
-    // for the end): a setter copies these lists around the slot it changes.
-    syntax::TokenStream slot_names, slot_params;
-    syntax::Vec<size_t> name_at, param_at;
-    // `list` (slot_names or slot_params, with its `at`) with the tokens of
-    // slot `k` replaced by `with`.
-    static void append_slots_replacing(const syntax::TokenStream& list, const syntax::Vec<size_t>& at, size_t k,
-                                       const syntax::TokenStream& with, syntax::TokenStream& out);
-    // Runs of slot_params as Text tokens (one token for many in the bulk of
-    // a wide struct's output), printed once here: `__a , __b , __c ,` in
-    // slot order, and the names alone backwards, `__c , __b , __a`, as the
-    // impls' generics list them; with where each slot's name starts in
-    // each. Both are empty, and the generators copy tokens, unless every
-    // parameter is one valid identifier; runs too short for a Text token
-    // are copied as tokens too.
+    // Every slot's name, each followed by a comma, written once, with the
+    // index where each slot's pieces start (one more entry for the end): a
+    // setter moves the fields out and back in by these names.
+    syntax::Output slot_names;
+    syntax::Vec<size_t> name_at;
+    // slot_names with the name of slot `k` replaced by `with`.
+    void write_names_replacing(size_t k, const syntax::TokenStream& with, syntax::Output& out) const;
+    // The slots' type-state parameters, which every setter and
+    // missing-field impl lists around the one slot it changes, printed once:
+    // `__a , __b , __c ,` in slot order, and the names alone backwards,
+    // `__c , __b , __a`, as the impls' generics list them; with where each
+    // slot's parameter starts in each.
     syntax::Str params_forward, params_backward;
     syntax::Vec<size_t> forward_at, backward_at;  // by slot
-    bool params_printed() const { return !forward_at.empty(); }
-    void print_slot_params();
-    // Slots [i, j) of slot_params, each with its comma (empty when i == j).
-    void append_params(size_t i, size_t j, syntax::TokenStream& out) const;
+    syntax::Status print_slot_params();
+    // Slots [i, j)'s parameters, each with its comma (nothing when i >= j).
+    void write_params(size_t i, size_t j, syntax::Output& out) const;
     // Slots [i, j)'s parameters, last first, separated by commas.
-    syntax::TokenStream params_backwards(size_t i, size_t j) const;
-    // append_slots_replacing over slot_params, in Text tokens when printed.
-    void append_params_replacing(size_t k, const syntax::TokenStream& with, syntax::TokenStream& out) const;
+    void write_params_backwards(size_t i, size_t j, syntax::Output& out) const;
+    // Every slot's parameter with its comma, but `with` for slot `k`'s.
+    void write_params_replacing(size_t k, const syntax::TokenStream& with, syntax::Output& out) const;
 
     // The struct's arguments with a type-state tuple at the position that
     // follows the lifetimes: `'a, «tuple», T`.
-    void append_args_with(const syntax::TokenStream& tuple, syntax::TokenStream& out) const;
+    void write_args_with(const syntax::Writer& tuple, syntax::Output& out) const;
 
     // What `Self` in the user's field types, defaults and transforms is
     // emitted as: the struct's type, with a turbofish in expressions.

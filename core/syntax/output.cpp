@@ -1,0 +1,175 @@
+#include "output.h"
+
+#include <cstring>
+
+#include "base/order.h"
+
+namespace syntax {
+
+namespace {
+
+// `n` bytes from `s` to `w`; short ones (nearly every token's) in two moves
+// that may overlap, without a call.
+[[gnu::always_inline]] inline void copy_bytes(char* w, const char* s, size_t n) {
+    if (n > 16) {
+        std::memcpy(w, s, n);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 8, 8);
+        std::memcpy(w, &head, 8);
+        std::memcpy(w + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + n - 4, 4);
+        std::memcpy(w, &head, 4);
+        std::memcpy(w + n - 4, &tail, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) w[i] = s[i];
+    }
+}
+
+}  // namespace
+
+// Inlined into the writers below, which the expansion calls per token.
+[[gnu::always_inline]] inline uint32_t Output::put(std::string_view s) {
+    // (Str keeps its size within 32 bits, and raises past that.)
+    char* w = text_.extend(s.size() + (glued_ ? 0 : 1));
+    if (!glued_) *w++ = ' ';
+    copy_bytes(w, s.data(), s.size());
+    return static_cast<uint32_t>(w - text_.data());
+}
+
+void Output::code(const Code& c) {
+    if (c.count == 0) return;
+    Piece& p = pieces_.emplace_back();
+    p.at = put(c.text);
+    p.size = static_cast<uint32_t>(c.text.size());
+    p.tokens = c.count;
+    p.style = c.joint_tail;
+    p.spelled = c.tokens;
+    tokens_ += c.count;
+    glued_ = c.joint_tail > 0;
+}
+
+void Output::token(TokenKind kind, std::string_view text, Spacing spacing, Span span) {
+    // A text viewing this very block is copied first: growing it frees it.
+    const auto from = reinterpret_cast<uintptr_t>(text.data()), block = reinterpret_cast<uintptr_t>(text_.data());
+    if (from - block < text_.size()) return token(kind, Str(text), spacing, span);
+    const uint32_t at = put(text);
+    const bool plain = span.is_call_site();
+    pieces_.push_back(Piece{at, static_cast<uint32_t>(text.size()), 1, 0, span, PieceKind::Token, kind,
+                            static_cast<uint8_t>(spacing), plain, nullptr});
+    if (!plain) mark_unplain();
+    ++tokens_;
+    glued_ = kind == TokenKind::Punct && spacing == Spacing::Joint;
+}
+
+void Output::puncts(std::string_view chars, Span span) {
+    for (size_t i = 0; i < chars.size(); ++i) punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
+}
+
+void Output::string_literal(std::string_view value, Span span) { literal(quote_string(value), span); }
+
+size_t Output::open_group(Delimiter d, Span span) {
+    static constexpr char open[] = {'(', '{', '[', 0};
+    const char c = open[static_cast<int>(d)];
+    const uint32_t at = c ? put(std::string_view(&c, 1)) : static_cast<uint32_t>(text_.size());
+    Piece& p = pieces_.emplace_back();
+    p.at = at;
+    p.tokens = tokens_;  // until it closes: the tokens before it
+    p.span = span;
+    p.kind = PieceKind::Group;
+    p.style = static_cast<uint8_t>(d);
+    // Text gives every group the call site, and has no invisible delimiters.
+    p.plain = span.is_call_site() && d != Delimiter::None;
+    if (!p.plain) mark_unplain();
+    ++tokens_;
+    glued_ = true;
+    return pieces_.size() - 1;
+}
+
+void Output::close_group(size_t handle) {
+    static constexpr char close[] = {')', '}', ']', 0};
+    Piece& p = pieces_[handle];
+    if (const char c = close[p.style]) {
+        glued_ = true;  // no space before the closing delimiter
+        put(std::string_view(&c, 1));
+    }
+    p.size = static_cast<uint32_t>(text_.size()) - p.at;
+    p.tokens = tokens_ - p.tokens;
+    p.inner = static_cast<uint32_t>(pieces_.size() - handle - 1);
+    if (last_unplain_ > handle + 1) p.plain = false;
+    glued_ = false;
+}
+
+void Output::group(Delimiter d, const TokenStream& inner, Span span) {
+    size_t h = open_group(d, span);
+    append(inner);
+    close_group(h);
+}
+
+void Output::append(const Token* begin, const Token* end) {
+    // Group ends still open, innermost last: where each ends, and its handle.
+    Vec<std::pair<const Token*, size_t>> open;
+    for (const Token* t = begin;; ++t) {
+        while (!open.empty() && (t >= open.back().first || t >= end)) {
+            close_group(open.back().second);
+            open.pop_back();
+        }
+        if (t >= end) break;
+        if (t->is_group())
+            open.push_back({t + 1 + min_of<size_t>(t->len, static_cast<size_t>(end - t - 1)), open_group(t->delim, t->span)});
+        else
+            token(t->kind, t->text.view(), t->spacing, t->span);
+    }
+}
+
+void Output::append(const Output& other) {
+    if (other.empty()) return;
+    const size_t first = pieces_.size();
+    copy_pieces(other, 0, other.pieces_.size(), put(other.text()));
+    if (other.last_unplain_) last_unplain_ = first + other.last_unplain_;
+    tokens_ += other.tokens_;
+    glued_ = other.glued_;
+}
+
+void Output::append(const Output& other, size_t begin, size_t end) {
+    end = min_of(end, other.pieces_.size());
+    if (begin >= end) return;
+    // Its trees: their text, their tokens, and whether the last is glued
+    // to what follows.
+    uint32_t text_end = 0, tokens = 0;
+    bool glued = false;
+    for (size_t i = begin; i < end; i = other.pieces_[i].end(i)) {
+        const Piece& p = other.pieces_[i];
+        text_end = p.at + p.size;
+        tokens += p.tokens;
+        glued = p.joint() || (p.kind == PieceKind::Code && p.style > 0);
+    }
+    const uint32_t from = other.pieces_[begin].at;
+    const size_t first = pieces_.size();
+    copy_pieces(other, begin, end, put(std::string_view(other.text_.data() + from, text_end - from)) - from);
+    for (size_t i = end; i-- > begin;)
+        if (!other.pieces_[i].plain) {
+            last_unplain_ = first + (i - begin) + 1;
+            break;
+        }
+    tokens_ += tokens;
+    glued_ = glued;
+}
+
+void Output::copy_pieces(const Output& other, size_t begin, size_t end, uint32_t shift) {
+    const size_t first = pieces_.size();
+    pieces_.insert(pieces_.end(), other.pieces_.data() + begin, other.pieces_.data() + end);
+    // (Modulo 2^32: the text moves back as often as forward.)
+    for (size_t i = first; i < pieces_.size(); ++i) pieces_[i].at += shift;
+}
+
+void Output::reserve(size_t pieces, size_t text_bytes) {
+    pieces_.reserve(pieces);
+    text_.reserve(text_bytes);
+}
+
+}  // namespace syntax

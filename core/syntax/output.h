@@ -1,0 +1,132 @@
+// The derive's output as it is written once, in its final form: call-site
+// code as printed text, and the tokens that carry a span of the user's,
+// each with its span, in the order they come. Printed call-site code is
+// what the host can take in one piece (its tokens all get the call site
+// anyway); a user's span needs a token of its own.
+//
+// Every piece of output lands in one text block: printed code, the text of
+// each token, and the delimiters of each group, so that a run of call-site
+// pieces is one range of that block. Who reads an Output (publishing, in
+// core/abi) decides which runs cross as text and which token by token.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/str.h"
+#include "base/vec.h"
+#include "token.h"
+
+namespace syntax {
+
+// The fewest tokens that code handed over without its tokens should hold:
+// shorter code may have to cross token by token, and must then be lexed
+// again.
+constexpr uint32_t kMinBareCode = 8;
+
+// Call-site code printed ahead of time (a template's fixed trees, a list
+// the derive repeats in many places): whole token trees, all valid, as
+// `to_text` prints them.
+struct Code {
+    std::string_view text;
+    uint32_t count = 0;       // the tokens it holds, group headers included
+    uint8_t joint_tail = 0;   // how many joint punctuation marks end it
+    // Its `count` tokens, living as long as the process, or null (then
+    // `count` should be at least kMinBareCode).
+    const Token* tokens = nullptr;
+};
+
+class Output;
+
+// Output written where it is used (a template's interpolation, the names a
+// printer inserts), by a function of the caller's: what a wide struct's
+// impls list is written straight into its place.
+class Writer {
+public:
+    template <class F>
+    explicit Writer(const F& write)
+        : context_(&write), write_([](const void* c, Output& out) { (*static_cast<const F*>(c))(out); }) {}
+    void operator()(Output& out) const { write_(context_, out); }
+
+private:
+    const void* context_;
+    void (*write_)(const void*, Output&);
+};
+
+class Output {
+public:
+    enum class PieceKind : uint8_t { Code, Token, Group };
+    // One piece of output. A group's pieces follow its own, `inner` of them.
+    struct Piece {
+        uint32_t at = 0;      // where its text starts (a group's: its opening delimiter)
+        uint32_t size = 0;    // its text's bytes (a group's: up to its closing delimiter)
+        uint32_t tokens = 0;  // the tokens it holds (a group's: its own and those inside)
+        uint32_t inner = 0;   // Group: the pieces inside it
+        Span span;            // Token, Group
+        PieceKind kind = PieceKind::Code;
+        TokenKind token = TokenKind::Ident;  // Token: Ident, Punct or Literal
+        uint8_t style = 0;    // Token: its Spacing; Group: its Delimiter; Code: its joint tail
+        // Whether printed text tells all of it: code, a token at the call
+        // site, a group at the call site in visible delimiters with only
+        // plain pieces inside (settled when it closes).
+        bool plain = true;
+        const Token* spelled = nullptr;  // Code: its tokens, or null
+
+        bool is_group() const { return kind == PieceKind::Group; }
+        bool is_token() const { return kind == PieceKind::Token; }
+        bool joint() const { return kind == PieceKind::Token && static_cast<Spacing>(style) == Spacing::Joint; }
+        Delimiter delim() const { return static_cast<Delimiter>(style); }
+        // Index just past this piece and the pieces inside it.
+        size_t end(size_t self) const { return self + 1 + (is_group() ? inner : 0); }
+    };
+
+    bool empty() const { return pieces_.empty(); }
+    std::string_view text() const { return std::string_view(text_.data(), text_.size()); }
+    const Vec<Piece>& pieces() const { return pieces_; }
+    std::string_view text_of(const Piece& p) const { return std::string_view(text_.data() + p.at, p.size); }
+
+    // Printed call-site code.
+    void code(const Code& c);
+    // A token; a call-site one is printed, one with a span of the user's
+    // kept as it is.
+    void token(TokenKind kind, std::string_view text, Spacing spacing, Span span);
+    void ident(std::string_view text, Span span = Span::call_site()) { token(TokenKind::Ident, text, Spacing::Alone, span); }
+    void punct(char c, Spacing spacing = Spacing::Alone, Span span = Span::call_site()) {
+        token(TokenKind::Punct, std::string_view(&c, 1), spacing, span);
+    }
+    // Punctuation written as several characters: all but the last joint.
+    void puncts(std::string_view chars, Span span = Span::call_site());
+    void literal(std::string_view text, Span span = Span::call_site()) { token(TokenKind::Literal, text, Spacing::Alone, span); }
+    void string_literal(std::string_view value, Span span = Span::call_site());
+    // Opens a group; returns the handle to pass to close_group.
+    size_t open_group(Delimiter d, Span span = Span::call_site());
+    void close_group(size_t handle);
+    void group(Delimiter d, const TokenStream& inner, Span span = Span::call_site());
+    void append(const TokenStream& ts) { append(ts.toks.data(), ts.toks.data() + ts.toks.size()); }
+    // Whole token trees; a group cut short by `end` closes there.
+    void append(const Token* begin, const Token* end);
+    void append(const Output& other);
+    void append(const Writer& write) { write(*this); }
+    // Pieces [begin, end) of `other`, whole trees.
+    void append(const Output& other, size_t begin, size_t end);
+    void reserve(size_t pieces, size_t text_bytes);
+
+private:
+    // Writes `s` after what came before, a space between them unless the
+    // last token was glued to what follows (a joint punctuation mark, an
+    // opening delimiter). Returns where `s` starts.
+    uint32_t put(std::string_view s);
+    void mark_unplain() { last_unplain_ = pieces_.size(); }
+    // Pieces [begin, end) of `other`, their text moved by `shift` bytes.
+    void copy_pieces(const Output& other, size_t begin, size_t end, uint32_t shift);
+
+    Str text_;
+    Vec<Piece> pieces_;
+    // One past the last piece that is not plain (0: none), so that a group
+    // closing knows whether one is inside it.
+    size_t last_unplain_ = 0;
+    uint32_t tokens_ = 0;  // tokens written so far
+    bool glued_ = true;
+};
+
+}  // namespace syntax
