@@ -134,15 +134,16 @@ bool has_builder_attr(const syntax::Vec<syntax::Attribute>& attrs) {
     return false;
 }
 
-// A field named `build` (its setter would clash with the builder's `build`
-// method) and a field of a plainly unsized type (no builder can hold it),
-// which the derive rejects by design.
+// A field named `build`, which the derive rejects by design (its setter
+// would clash with the builder's `build` method).
 bool has_build_field(const syntax::DeriveInput& item) {
     for (auto& f : item.fields.fields)
         if (f.ident && f.ident->unraw() == "build") return true;
     return false;
 }
 
+// The one error is a rejection by design: a field named `build`, or one of
+// a type whose size is unknown (no builder can hold it).
 bool rejected_by_design(const syntax::DeriveInput& item, const syntax::Vec<syntax::ErrorMessage>& errors) {
     if (errors.size() != 1) return false;
     const std::string_view unsized = "; a builder cannot hold it", m = errors[0].message;
