@@ -48,6 +48,37 @@ Result<FieldInfo> FieldInfo::post_process(FieldInfo info) {
 
 namespace {
 
+// `[T]`, `str` or `dyn Trait`, in parentheses or not: a type whose size is
+// unknown whatever the generic arguments are; null for any other. A
+// macro's `$t:ty` gives the type it holds, where the user wrote it.
+const Type* plainly_unsized(const Type& t) {
+    switch (t.kind) {
+        case TypeKind::Slice:
+        case TypeKind::TraitObject:
+            return &t;
+        case TypeKind::Paren:
+            return !t.elems.empty() && plainly_unsized(t.elems[0]) ? &t : nullptr;
+        case TypeKind::Group:
+            return t.elems.empty() ? nullptr : plainly_unsized(t.elems[0]);
+        case TypeKind::Path:
+            return !t.qself && path_to_single_string(t.path) == "str" ? &t : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+Status FieldInfo::check_sized_type() const {
+    const Type* unsized = plainly_unsized(*field_type);
+    if (!unsized) return ok();
+    return spanned_error(unsized->tokens, "field `" + name->text +
+                                              "` has a type whose size is not known at compile time; a builder "
+                                              "cannot hold it");
+}
+
+namespace {
+
 std::string_view unraw(const Ident& id) {
     std::string_view t = id.text;
     return t.rfind("r#", 0) == 0 ? t.substr(2) : t;

@@ -7,6 +7,9 @@
 //   with the field's name. Run by FieldInfo::new_.
 // - FieldInfo::post_process: strip_bool excludes a default and makes the
 //   default `false`. Run by FieldInfo::new_.
+// - FieldInfo::check_sized_type: the field's type is not plainly unsized.
+//   Run by FieldInfo::new_ after the rules above, so a field's option
+//   errors come before its type's.
 // - check_setter_names: a setter or fallback is not named like the build
 //   method, nor like another setter or fallback. Run by StructInfo::new_.
 // A field's rules run before the next field is read, so the error reported

@@ -10,8 +10,9 @@
 // attributes without the derive attributes, then the item. A struct must
 // not crash the derive and must not be rejected by the syntax layer. The
 // derive's own option errors are expected only on structs carrying
-// `#[builder(...)]` attributes of another derive, and the rejection of a
-// field named `build` (by design); those are counted apart.
+// `#[builder(...)]` attributes of another derive, and the rejections by
+// design of a field named `build` and of a field whose type is unsized;
+// those are counted apart.
 // Structs the corpus test lists as not Rust (CORPUS_DIR/unstable.txt) are
 // left out.
 //
@@ -68,7 +69,7 @@ struct Options {
     bool list = false;
 };
 
-enum class Outcome { Expanded, ForeignBuilder, BuildField, SyntaxError, DeriveError, NotRust };
+enum class Outcome { Expanded, ForeignBuilder, ByDesign, SyntaxError, DeriveError, NotRust };
 
 struct Found {
     std::string file;  // crate-ver/relative/path.rs
@@ -141,6 +142,14 @@ bool has_build_field(const syntax::DeriveInput& item) {
     return false;
 }
 
+// The one error is a rejection by design: a field named `build`, or one of
+// a type whose size is unknown (no builder can hold it).
+bool rejected_by_design(const syntax::DeriveInput& item, const syntax::Vec<syntax::ErrorMessage>& errors) {
+    if (errors.size() != 1) return false;
+    const std::string_view unsized = "; a builder cannot hold it", m = errors[0].message;
+    return has_build_field(item) || (m.size() > unsized.size() && m.substr(m.size() - unsized.size()) == unsized);
+}
+
 bool has_builder_attr(const syntax::DeriveInput& item) {
     if (has_builder_attr(item.attrs)) return true;
     for (auto& f : item.fields.fields)
@@ -197,8 +206,8 @@ FileResult check_file(const fs::path& path, const std::string& shown, const std:
         auto errors = stepforge::cli::take_compile_errors(out);
         if (!errors.empty()) {
             f.outcome = has_builder_attr(*item) ? Outcome::ForeignBuilder
-                        : has_build_field(*item) && errors.size() == 1 ? Outcome::BuildField
-                                                                       : Outcome::DeriveError;
+                        : rejected_by_design(*item, errors) ? Outcome::ByDesign
+                                                            : Outcome::DeriveError;
             for (auto& e : errors) f.message += (f.message.empty() ? "" : "; ") + e.message + where(e.start);
         } else if (out.empty()) {
             f.outcome = Outcome::DeriveError;
@@ -345,10 +354,10 @@ int main(int argc, char** argv) {
                             f.outcome == Outcome::SyntaxError ? "syntax error" : "derive error", f.message.c_str());
             } else if (f.outcome == Outcome::ForeignBuilder && opt.list) {
                 std::printf("BUILDER %s: %s\n", where.c_str(), f.message.c_str());
-            } else if (f.outcome == Outcome::BuildField) {
+            } else if (f.outcome == Outcome::ByDesign) {
                 std::printf("note: %s: rejected as designed: %s\n", where.c_str(), f.message.c_str());
             }
-            if (!f.parsed || f.outcome == Outcome::DeriveError || f.outcome == Outcome::BuildField) continue;
+            if (!f.parsed || f.outcome == Outcome::DeriveError || f.outcome == Outcome::ByDesign) continue;
             auto res = corpus_expand::resolve(f.needs, r.names, crate_names[crate_dir_of(f.file)]);
             if (!res.reject.empty()) {
                 // The reason's kind, without the name it mentions.
@@ -371,7 +380,7 @@ int main(int argc, char** argv) {
     std::printf("corpus_expand: %zu crates, %zu files (%zu do not lex), %zu structs with named fields\n", crates.size(),
                 files.size(), lex_errors, structs);
     std::printf("corpus_expand: %zu expanded, %zu rejected for #[builder] attributes of another derive, "
-                "%zu rejected for a field named `build`, %zu syntax failures, %zu other derive errors, "
+                "%zu rejected by design (a field named `build` or of unsized type), %zu syntax failures, %zu other derive errors, "
                 "%zu left out (not Rust, per unstable.txt)\n",
                 counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]);
     std::printf("corpus_expand: %zu distinct structs with self-contained types\n", eligible.size());

@@ -42,6 +42,9 @@ mkdir -p "$work"
 crate=$(ls -t "$work"/package-target/package/stepforge-[0-9]*.crate | head -1)
 rm -rf "$work/package" && mkdir -p "$work/package"
 tar xzf "$crate" -C "$work/package"
+# tar keeps the files' own times, which may be older than the last build
+# here: made new, so that cargo reruns the build script on changed sources.
+find "$work/package" -type f -exec touch {} +
 package=$(ls -d "$work"/package/stepforge-[0-9]*/)
 
 # The user crate: its own workspace and lock file, targets from this tree.

@@ -241,6 +241,32 @@ TEST(BuilderCreation, GenericsPhantomAndWhere) {
          "struct OwnBuilder<StepforgeFields, T: ?Sized, U: Copy + ?Sized> {"},
         {"struct Own<T> where T: ?Sized { p: *const T }", "",
          "impl<StepforgeFields, T> Clone for OwnBuilder<StepforgeFields, T> where StepforgeFields: Clone, T: ?Sized {"},
+        // Held by value: the builder drops the relaxation, `builder()` asks
+        // for `Sized`; one behind a pointer keeps it.
+        {"struct Aligned<B: ?Sized> { a: [u8; 0], b: B }", "", "impl<B: ?Sized> Aligned<B> {"},
+        {"struct Aligned<B: ?Sized> { a: [u8; 0], b: B }", "",
+         "fn builder() -> AlignedBuilder<((), (),), B> where B: Sized {"},
+        {"struct Aligned<B: ?Sized> { a: [u8; 0], b: B }", "", "struct AlignedBuilder<StepforgeFields, B> {"},
+        {"struct Two<P: ?Sized, V: ?Sized + Send> { p: Box<P>, v: (u8, [V; 1]) }", "",
+         "struct TwoBuilder<StepforgeFields, P: ?Sized, V: Send> {"},
+        {"struct Two<P: ?Sized, V: Send + ?Sized, W: ?Sized> { p: Box<P>, v: V, w: Cell<W> }", "",
+         "-> TwoBuilder<((), (), (),), P, V, W> where V: Sized, W: Sized {"},
+        {"struct W<T, R> where T: ?Sized, R: Read + ?Sized, R: Debug { t: T, r: RefCell<R> }", "",
+         "impl<T, R> W<T, R> where T: ?Sized, R: Read + ?Sized, R: Debug {"},
+        {"struct W<T, R> where T: ?Sized, R: Read + ?Sized, R: Debug { t: T, r: RefCell<R> }", "",
+         "Clone for WBuilder<StepforgeFields, T, R> where StepforgeFields: Clone, R: Read, R: Debug {"},
+        {"struct W<T> where T: ?Sized { t: Wrapper<'static, T> }", "", "struct WBuilder<StepforgeFields, T> {"},
+        // Its default may be unsized, and defaults must trail: none is kept.
+        {"struct P<H = u8, B: ?Sized = [u8], const N: usize = 2> { h: H, b: B }", "",
+         "struct PBuilder<StepforgeFields, H, B, const N: usize> {"},
+        {"struct P<H = u8, B: ?Sized = [u8]> { h: H, b: Box<B> }", "",
+         "struct PBuilder<StepforgeFields, H = u8, B: ?Sized = [u8]> {"},
+        // Projections and function pointers hold no value of the parameter.
+        {"struct P<T: ?Sized + Tr> { a: <T as Tr>::X, b: T::Y, c: fn(T) -> T }", "",
+         "struct PBuilder<StepforgeFields, T: ?Sized + Tr> {"},
+        // A lifetime is named once in `Clone`'s impl.
+        {"struct L<'a> { x: &'a u8 }", "",
+         "#[allow(single_use_lifetimes)] impl<'a, StepforgeFields,> Clone for LBuilder<'a, StepforgeFields,>"},
     };
     for (const auto& c : cases) {
         Model m(c.source);

@@ -84,7 +84,7 @@ Status StructInfo::builder_creation_impl(Output& out) const {
         impl #impl_generics #name #ty_generics #where_clause {
             #[doc = #builder_method_doc]
             #[allow(dead_code, clippy::default_trait_access)]
-            #vis fn #builder_method() -> #builder_name #empty_state_args {
+            #vis fn #builder_method() -> #builder_name #empty_state_args #sized_where {
                 #builder_name {
                     fields: #empty_tuple,
                     phantom: ::core::default::Default::default(),
@@ -98,6 +98,7 @@ Status StructInfo::builder_creation_impl(Output& out) const {
             fields: StepforgeFields,
             phantom: (#phantom_markers),
         }
+        #single_use_allow
         impl #builder_impl_generics Clone for #builder_name #builder_ty_generics #builder_where_clause {
             #[allow(clippy::default_trait_access)]
             fn clone(&self) -> Self {
@@ -110,9 +111,9 @@ Status StructInfo::builder_creation_impl(Output& out) const {
     )");
 
     TokenStream impl_generics, ty_generics, where_clause;
-    print_generics_impl(*generics, impl_generics);
-    print_generics_type_args(*generics, ty_generics);
-    print_where_clause(*generics, where_clause);
+    print_generics_impl(*struct_generics, impl_generics);
+    print_generics_type_args(*struct_generics, ty_generics);
+    print_where_clause(*struct_generics, where_clause);
 
     Generics builder_generics = modify_generics([&](Generics& g) {
         GenericParam p;
@@ -169,6 +170,7 @@ Status StructInfo::builder_creation_impl(Output& out) const {
 
     tpl.render(out, {
         {"deprecated_allow", deprecated_allow},
+        {"single_use_allow", single_use_allow},
         {"impl_generics", impl_generics},
         {"name", to_tokens(*name)},
         {"ty_generics", ty_generics},
@@ -180,6 +182,7 @@ Status StructInfo::builder_creation_impl(Output& out) const {
         {"builder_name", to_tokens(builder_name)},
         {"empty_state_args", to_tokens(empty_state)},
         {"empty_tuple", empty_tuple_tokens},
+        {"sized_where", sized_where},
         {"builder_type_doc", builder_type_doc},
         {"builder_generics_decl", decl},
         {"phantom_markers", phantom_markers(*generics)},

@@ -18,6 +18,7 @@ Status StructInfo::required_field_impl(const FieldInfo& field, Output& out) cons
         #[doc(hidden)]
         #[allow(dead_code, non_camel_case_types, missing_docs, clippy::panic)]
         #deprecated_allow
+        #single_use_allow
         impl #impl_generics #builder_name < #builder_args > #where_clause {
             #[deprecated(note = #note)]
             #signature_head (self, _: #error_enum) -> #output {
@@ -72,6 +73,8 @@ Status StructInfo::required_field_impl(const FieldInfo& field, Output& out) cons
 
     tpl.render(out, {
         {"deprecated_allow", deprecated_allow},
+        // A converting build's result may not name the struct's lifetimes.
+        {"single_use_allow", type_options.build_method.converts() ? single_use_allow : TokenStream()},
         {"error_enum", error_enum},
         {"impl_generics", Writer(impl_generics)},
         {"builder_name", to_tokens(builder_name)},

@@ -16,7 +16,9 @@ Result<FieldInfo> FieldInfo::new_(size_t ordinal, const Field& field, FieldBuild
     info.field_type = &field.ty;
     TRY_ASSIGN(info.options, FieldBuilderAttr::with(std::move(field_defaults), field.attrs));
     TRY(info.compose_setter_name());
-    return post_process(std::move(info));
+    TRY_ASSIGN(info, post_process(std::move(info)));
+    TRY(info.check_sized_type());
+    return info;
 }
 
 Type FieldInfo::type_ident() const { return ident_to_type(slot_param); }

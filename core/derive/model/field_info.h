@@ -44,6 +44,9 @@ struct FieldInfo {
     // `composed_setter` from the prefix and suffix, or the error that the
     // composed name is no identifier (check.cpp).
     syntax::Status compose_setter_name();
+    // The error that the field's type is plainly unsized (`[T]`, `str`,
+    // `dyn Trait`), which no builder can hold (check.cpp).
+    syntax::Status check_sized_type() const;
 };
 
 }  // namespace stepforge

@@ -2,6 +2,7 @@
 #include "derive/model/struct_info.h"
 
 #include "derive/check.h"
+#include "derive/model/sized_params.h"
 #include "derive/util.h"
 #include "syntax/print.h"
 #include "syntax/quote.h"
@@ -24,7 +25,12 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& f
     }
     info.visibility = &item.vis;
     info.name = &item.ident;
-    info.generics = &item.generics;
+    info.struct_generics = info.generics = &item.generics;
+    if (std::optional<SizedBuilderGenerics> sized = sized_builder_generics(item.generics, info.field_infos)) {
+        info.sized_generics = std::make_shared<const Generics>(std::move(sized->generics));
+        info.generics = info.sized_generics.get();
+        info.sized_where = std::move(sized->where_sized);
+    }
     info.builder_name =
         options.builder_type.name.value_or(Ident{strip_raw_ident_prefix(item.ident.text + "Builder"), Span::call_site()});
     info.builder_stem = info.builder_name.unraw();
@@ -51,6 +57,10 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& f
     if (deprecated) {
         static const Template allow("#[allow(deprecated)]");
         allow.render(info.deprecated_allow, {});
+    }
+    if (item.generics.lifetime_count()) {
+        static const Template allow("#[allow(single_use_lifetimes)]");
+        allow.render(info.single_use_allow, {});
     }
     if (!item.generics.params.empty()) {
         TokenStream args;

@@ -3,6 +3,8 @@
 // are its operations, one file each in gen/.
 #pragma once
 
+#include <memory>
+
 #include "base/vec.h"
 #include "derive/model/field_info.h"
 #include "derive/options/records.h"
@@ -46,7 +48,13 @@ private:
 struct StructInfo {
     const syntax::Visibility* visibility = nullptr;
     const syntax::Ident* name = nullptr;
+    // The builder's generics: the struct's (`struct_generics`), but for
+    // the `?Sized` of a parameter the builder must hold by value
+    // (sized_params.h), which `builder()` then bounds with `sized_where`.
     const syntax::Generics* generics = nullptr;
+    const syntax::Generics* struct_generics = nullptr;
+    std::shared_ptr<const syntax::Generics> sized_generics;
+    syntax::TokenStream sized_where;
     syntax::Vec<FieldInfo> field_infos;
     TypeBuilderAttr type_options;
     syntax::Ident builder_name;
@@ -147,6 +155,11 @@ struct StructInfo {
     // its fields, which the user cannot mark themselves. Their own uses are
     // theirs to be warned about.
     syntax::TokenStream deprecated_allow;
+    // `#[allow(single_use_lifetimes)]` when the struct has lifetimes, else
+    // nothing: on the impls that may name one of them only once (the
+    // builder's `Clone`, a missing-field `build` that converts), where the
+    // lint would point at the user's lifetime.
+    syntax::TokenStream single_use_allow;
 };
 
 }  // namespace stepforge
