@@ -9,12 +9,6 @@
 namespace stepforge::testing {
 namespace {
 
-struct ErrorCase {
-    const char* source;
-    const char* message;
-    const char* at;  // source text from the error's start to its end
-};
-
 TEST(ApiOptions, ErrorsCoverTheirPlace) {
     const ErrorCase cases[] = {
         // Values: the whole value, whatever it is.
@@ -56,12 +50,7 @@ TEST(ApiOptions, ErrorsCoverTheirPlace) {
         {"struct F { #[builder(setter(prefix = \"-\", suffix = \"x\"))] a: u8 }",
          "setter name `-ax` is not an identifier", "\"-\""},
     };
-    for (const auto& c : cases) {
-        auto d = diagnostics(c.source);
-        ASSERT_FALSE(d.empty()) << c.source;
-        EXPECT_EQ(d[0].message, c.message) << c.source;
-        EXPECT_EQ(d[0].at, c.at) << c.source;
-    }
+    for (const auto& c : cases) check(c);
 }
 
 // The lists' contents are read apart from the rest of the attribute, which

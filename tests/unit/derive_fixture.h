@@ -164,4 +164,19 @@ inline std::vector<Diagnostic> diagnostics(const std::string& rust) {
     return diags;
 }
 
+// An option error a case expects: the first message and the source text it
+// points at.
+struct ErrorCase {
+    const char* source;
+    const char* message;
+    const char* at;  // source text from the error's start to its end
+};
+
+inline void check(const ErrorCase& c) {
+    auto d = diagnostics(c.source);
+    ASSERT_FALSE(d.empty()) << c.source;
+    EXPECT_EQ(d[0].message, c.message) << c.source;
+    EXPECT_EQ(d[0].at, c.at) << c.source;
+}
+
 }  // namespace stepforge::testing

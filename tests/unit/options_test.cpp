@@ -6,19 +6,6 @@
 namespace stepforge::testing {
 namespace {
 
-struct ErrorCase {
-    const char* source;
-    const char* message;
-    const char* at;  // source text from the error's start to its end
-};
-
-void check(const ErrorCase& c) {
-    auto d = diagnostics(c.source);
-    ASSERT_FALSE(d.empty()) << c.source;
-    EXPECT_EQ(d[0].message, c.message) << c.source;
-    EXPECT_EQ(d[0].at, c.at) << c.source;
-}
-
 TEST(Shapes, RejectedAtTheWholeItem) {
     const ErrorCase cases[] = {
         {"struct Foo;", "Stepforge is not supported for unit structs", "struct Foo;"},
