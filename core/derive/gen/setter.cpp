@@ -12,7 +12,11 @@ namespace stepforge {
 using namespace syntax;
 
 Status StructInfo::field_impl(const FieldInfo& field, Output& out) const {
-    static const Template tpl(R"(
+    // The setter, then (for the field's own setter only) the marker enum,
+    // then the guard that turns a second call into a type error. A
+    // `strip_option(fallback = name)` setter takes the field's `Option` as
+    // it is and fills the same slot, with a guard of its own.
+    static const Template setter_tpl(R"(
         #[allow(dead_code, non_camel_case_types, missing_docs)]
         impl #impl_generics #builder_name < #self_args > #where_clause {
             #setter_doc_attr
@@ -26,38 +30,18 @@ Status StructInfo::field_impl(const FieldInfo& field, Output& out) const {
                 }
             }
         }
+    )");
+    static const Template repeated_enum_tpl(R"(
         #[doc(hidden)]
         #[allow(dead_code, non_camel_case_types, non_snake_case)]
         pub enum #repeated_error_name {}
+    )");
+    static const Template guard_tpl(R"(
         #[doc(hidden)]
         #[allow(dead_code, non_camel_case_types, missing_docs)]
         impl #impl_generics #builder_name < #result_args > #where_clause {
             #[deprecated(note = #repeated_note)]
             pub fn #setter_name (self, _: #repeated_error_name) -> #builder_name < #result_args > {
-                self
-            }
-        }
-    )");
-    // `strip_option(fallback = name)`: a setter of the field's `Option` as
-    // it is, with its guard, in impls of their own beside the setter's.
-    static const Template fallback_tpl(R"(
-        #[allow(dead_code, non_camel_case_types, missing_docs)]
-        impl #impl_generics #builder_name < #self_args > #where_clause {
-            #setter_doc_attr
-            pub fn #fallback (self, #field_name: #field_type) -> #builder_name < #result_args > {
-                let #field_name = (#field_name,);
-                let (#destructuring) = self.fields;
-                #builder_name {
-                    fields: (#reconstructing),
-                    phantom: self.phantom,
-                }
-            }
-        }
-        #[doc(hidden)]
-        #[allow(dead_code, non_camel_case_types, missing_docs)]
-        impl #impl_generics #builder_name < #result_args > #where_clause {
-            #[deprecated(note = #repeated_note)]
-            pub fn #fallback (self, _: #repeated_error_name) -> #builder_name < #result_args > {
                 self
             }
         }
@@ -168,39 +152,39 @@ Status StructInfo::field_impl(const FieldInfo& field, Output& out) const {
 
     const TokenStream builder = to_tokens(builder_name);
     const TokenStream composed = field.composed_setter ? to_tokens(*field.composed_setter) : TokenStream();
-    tpl.render(out, {
-        {"impl_generics", Writer(impl_generics)},
-        {"builder_name", builder},
-        {"self_args", Writer(self_args)},
-        {"where_clause", where_clause},
-        {"setter_doc_attr", setter_doc_attr},
-        {"setter_name", field.composed_setter ? composed : arg_name},
-        {"field_name", arg_name},
-        {"params", params},
-        {"result_args", Writer(result_args)},
-        {"value", value},
-        {"value_attr", value_attr},
-        {"destructuring", Writer(destructuring)},
-        {"reconstructing", reconstructing},
-        {"repeated_error_name", repeated_error_name},
-        {"repeated_note", repeated_note},
-    });
-    if (setter.fallback) {
-        fallback_tpl.render(out, {
+    auto setter_and_guard = [&](const TokenStream& method, const TokenStream& params_of, const TokenStream& value_of,
+                                const TokenStream& value_attr_of, bool with_enum) {
+        setter_tpl.render(out, {
             {"impl_generics", Writer(impl_generics)},
             {"builder_name", builder},
             {"self_args", Writer(self_args)},
             {"where_clause", where_clause},
             {"setter_doc_attr", setter_doc_attr},
-            {"fallback", to_tokens(*setter.fallback)},
+            {"setter_name", method},
             {"field_name", arg_name},
-            {"field_type", type_tokens(*field.field_type)},
+            {"params", params_of},
             {"result_args", Writer(result_args)},
+            {"value", value_of},
+            {"value_attr", value_attr_of},
             {"destructuring", Writer(destructuring)},
             {"reconstructing", reconstructing},
+        });
+        if (with_enum) repeated_enum_tpl.render(out, {{"repeated_error_name", repeated_error_name}});
+        guard_tpl.render(out, {
+            {"impl_generics", Writer(impl_generics)},
+            {"builder_name", builder},
+            {"result_args", Writer(result_args)},
+            {"where_clause", where_clause},
+            {"setter_name", method},
             {"repeated_error_name", repeated_error_name},
             {"repeated_note", repeated_note},
         });
+    };
+    setter_and_guard(field.composed_setter ? composed : arg_name, params, value, value_attr, true);
+    if (setter.fallback) {
+        TokenStream option_param;
+        typed_param.render(option_param, {{"pat", arg_name}, {"ty", type_tokens(*field.field_type)}});
+        setter_and_guard(to_tokens(*setter.fallback), option_param, arg_name, TokenStream(), false);
     }
     return ok();
 }
