@@ -27,7 +27,7 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& f
     info.name = &item.ident;
     info.struct_generics = info.generics = &item.generics;
     if (std::optional<SizedBuilderGenerics> sized = sized_builder_generics(item.generics, info.field_infos)) {
-        info.sized_generics = std::make_shared<const Generics>(std::move(sized->generics));
+        info.sized_generics = syntax::Box<Generics>(std::move(sized->generics));
         info.generics = info.sized_generics.get();
         info.sized_where = std::move(sized->where_sized);
     }

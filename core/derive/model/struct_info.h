@@ -3,8 +3,7 @@
 // are its operations, one file each in gen/.
 #pragma once
 
-#include <memory>
-
+#include "base/box.h"
 #include "base/vec.h"
 #include "derive/model/field_info.h"
 #include "derive/options/records.h"
@@ -53,7 +52,7 @@ struct StructInfo {
     // (sized_params.h), which `builder()` then bounds with `sized_where`.
     const syntax::Generics* generics = nullptr;
     const syntax::Generics* struct_generics = nullptr;
-    std::shared_ptr<const syntax::Generics> sized_generics;
+    syntax::Box<syntax::Generics> sized_generics;  // moves keep its address
     syntax::TokenStream sized_where;
     syntax::Vec<FieldInfo> field_infos;
     TypeBuilderAttr type_options;
@@ -65,6 +64,12 @@ struct StructInfo {
     syntax::Ident build_method_name;
     // The visibilities of `builder()` and the builder type.
     syntax::TokenStream builder_method_vis, builder_type_vis;
+
+    // Moved, never copied: `generics` may point into `sized_generics`.
+    StructInfo() = default;
+    StructInfo(StructInfo&&) = default;
+    StructInfo(const StructInfo&) = delete;
+    StructInfo& operator=(const StructInfo&) = delete;
 
     static syntax::Result<StructInfo> new_(const syntax::DeriveInput& item, const syntax::Vec<syntax::Field>& fields);
 
