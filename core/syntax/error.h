@@ -47,8 +47,12 @@ struct Error {
 template <class T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : ok_(true) { new (&value_) T(std::move(value)); }
-    Result(Error error) : ok_(false) { new (&error_) Error(std::move(error)); }
+    // By reference: a parameter by value would cost every return a second
+    // move and a destructor.
+    Result(T&& value) : ok_(true) { new (&value_) T(std::move(value)); }
+    Result(const T& value) : ok_(true) { new (&value_) T(value); }
+    Result(Error&& error) : ok_(false) { new (&error_) Error(std::move(error)); }
+    Result(const Error& error) : ok_(false) { new (&error_) Error(error); }
     Result(const Result& o) : ok_(o.ok_) {
         if (ok_)
             new (&value_) T(o.value_);
