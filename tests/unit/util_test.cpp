@@ -11,19 +11,8 @@ namespace {
 
 using namespace syntax;
 
-Type parsed_type(const char* src) { return *parse_type(*lex(src)); }
-
-TEST(Util, TupleTypes) {
-    EXPECT_EQ(flat(to_tokens(type_tuple({}))), "( )");
-    EXPECT_EQ(flat(to_tokens(type_tuple({parsed_type("u8")}))), "( u8 , )");
-    EXPECT_EQ(flat(to_tokens(type_tuple({parsed_type("u8"), parsed_type("(String,)"), ident_to_type({"__b", {}})}))),
-              flat_source("(u8, (String,), __b,)"));
-    EXPECT_EQ(flat(to_tokens(empty_type())), "( )");
-    Type t = empty_type_tuple();
-    t.elems.push_back(parsed_type("u8"));
-    EXPECT_EQ(flat(to_tokens(t)), flat_source("(u8,)"));
-    EXPECT_EQ(flat(to_tokens(ident_to_type({"r#type", {}}))), "r#type");
-}
+// The builder's first state, `((),)`, as its tokens.
+TokenStream unit_state() { return *lex("((),)"); }
 
 TEST(Util, SingleStrings) {
     const std::pair<const char*, const char*> paths[] = {
@@ -75,7 +64,7 @@ TEST(Util, ModifyGenericsCopiesAndInsertsAfterLifetimes) {
     EXPECT_EQ(flat(original), flat_source("<'a, 'b, T>"));
 }
 
-TEST(Util, TypesGenericsHackCommas) {
+TEST(Util, TypeArgsWithCommas) {
     const std::pair<const char*, const char*> cases[] = {
         {"struct Foo { x: u8 }", "<((),)>"},
         {"struct Foo<'a, T, const N: usize> { x: u8 }", "<'a, ((),), T, N>"},
@@ -85,16 +74,16 @@ TEST(Util, TypesGenericsHackCommas) {
     for (auto [src, want] : cases) {
         Model m(src);
         ASSERT_TRUE(m.info) << m.error;
-        AngleArgs args = modify_types_generics_hack(*m.info->generics, [](AngleArgs& a) {
-            a.args.insert(0, type_argument(type_tuple({empty_type()})));
-        });
-        EXPECT_EQ(flat(to_tokens(args)), flat_source(want)) << src;
+        TokenStream args;
+        print_type_args_with(*m.info->generics, unit_state(), args);
+        EXPECT_EQ(flat(args), flat_source(want)) << src;
     }
 }
 
-// The argument list is built directly; it must print, tokens, spacing and
-// spans alike, as the list parsed back from the printed arguments.
-TEST(Util, TypePositionArgsMatchTheParsedRendering) {
+// The argument list is printed directly; it must print, tokens, spacing
+// and spans alike, as the list parsed back from the printed arguments with
+// the state inserted first.
+TEST(Util, TypeArgsWithMatchTheParsedRendering) {
     for (const char* src : {"struct Foo { x: u8 }", "struct Foo<> { x: u8 }", "struct Foo<'a> { x: &'a u8 }",
                             "struct Foo<'a,> { x: &'a u8 }", "struct Foo<T,> { x: T }", "struct Foo<T, U> { x: T }",
                             "struct Foo<T, 'a> { x: &'a T }", "struct Foo<T, 'a,> { x: &'a T }",
@@ -102,13 +91,15 @@ TEST(Util, TypePositionArgsMatchTheParsedRendering) {
                             "struct Foo<#[cfg(x)] 'a, r#T> { x: &'a r#T }"}) {
         Model m(src);
         ASSERT_TRUE(m.info) << src << ": " << m.error;
-        auto insert = [](AngleArgs& a) { a.args.insert(0, type_argument(type_tuple({empty_type()}))); };
         TokenStream rendering;
         print_generics_type_args(*m.info->generics, rendering);
         auto parsed = parse_angle_args(rendering);
         AngleArgs expected = parsed ? std::move(parsed).value() : AngleArgs{};
-        insert(expected);
-        TokenStream want = to_tokens(expected), got = to_tokens(modify_types_generics_hack(*m.info->generics, insert));
+        GenericArgument state;
+        state.tokens = Tokens::own(unit_state());
+        expected.args.insert(0, std::move(state));
+        TokenStream want = to_tokens(expected), got;
+        print_type_args_with(*m.info->generics, unit_state(), got);
         ASSERT_EQ(got.size(), want.size()) << src;
         for (size_t i = 0; i < got.size(); ++i) {
             const Token &g = got.toks[i], &w = want.toks[i];

@@ -119,11 +119,8 @@ void StructInfo::build_method_impl(Output& out) const {
         tuple_tokens.punct(',');
     }
     tuple_tokens.close_group(group);
-    Type tuple;
-    tuple.tokens = Tokens::own(std::move(tuple_tokens));
-    AngleArgs builder_args = modify_types_generics_hack(*generics, [&](AngleArgs& args) {
-        args.args.insert(0, type_argument(std::move(tuple)));
-    });
+    TokenStream builder_args;
+    print_type_args_with(*generics, tuple_tokens, builder_args);
 
     TokenStream doc_attr;
     if (type_options.doc) {
@@ -182,7 +179,7 @@ void StructInfo::build_method_impl(Output& out) const {
         {"deprecated_allow", deprecated_allow},
         {"impl_generics", impl_generics},
         {"builder_name", to_tokens(builder_name)},
-        {"builder_args", to_tokens(builder_args)},
+        {"builder_args", builder_args},
         {"where_clause", where_clause},
         {"doc_attr", doc_attr},
         {"signature_head", build_signature.head},

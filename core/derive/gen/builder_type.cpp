@@ -122,13 +122,16 @@ Status StructInfo::builder_creation_impl(Output& out) const {
         g.params.insert(0, std::move(p));
     });
 
-    Vec<Type> empty_slots;
-    for ([[maybe_unused]] const FieldInfo& f : included_fields()) empty_slots.push_back(empty_type());
-    Type empty_tuple = type_tuple(std::move(empty_slots));
-    TokenStream empty_tuple_tokens = to_tokens(empty_tuple);
-    AngleArgs empty_state = modify_types_generics_hack(*generics, [&](AngleArgs& args) {
-        args.args.insert(0, type_argument(empty_tuple));
-    });
+    // `((), (), ...,)`: every slot unset.
+    TokenStream empty_tuple_tokens;
+    size_t tuple_group = empty_tuple_tokens.open_group(Delimiter::Parenthesis);
+    for ([[maybe_unused]] const FieldInfo& f : included_fields()) {
+        empty_tuple_tokens.group(Delimiter::Parenthesis, {});
+        empty_tuple_tokens.punct(',');
+    }
+    empty_tuple_tokens.close_group(tuple_group);
+    TokenStream empty_state;
+    print_type_args_with(*generics, empty_tuple_tokens, empty_state);
 
     TokenStream builder_type_doc;
     if (!type_options.doc) {
@@ -180,7 +183,7 @@ Status StructInfo::builder_creation_impl(Output& out) const {
         {"builder_method", to_tokens(builder_method_name)},
         {"type_vis", builder_type_vis},
         {"builder_name", to_tokens(builder_name)},
-        {"empty_state_args", to_tokens(empty_state)},
+        {"empty_state_args", empty_state},
         {"empty_tuple", empty_tuple_tokens},
         {"sized_where", sized_where},
         {"builder_type_doc", builder_type_doc},
