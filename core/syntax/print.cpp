@@ -71,24 +71,22 @@ void print(const Attribute& a, TokenStream& out) { a.tokens.append_to(out); }
 
 namespace {
 
-enum class Form { Decl, Impl, TypeArgs };
-
 // Into a token stream or an Output, which write alike.
 template <class Out>
-void print_param(const GenericParam& p, Form form, Out& out) {
+void print_param(const GenericParam& p, GenericsForm form, Out& out) {
     bool lifetime = p.kind == GenericParamKind::Lifetime, is_const = p.kind == GenericParamKind::Const;
-    if (form != Form::TypeArgs) out.append(p.attrs);
-    if (is_const && form != Form::TypeArgs) out.ident("const", p.const_kw);
+    if (form != GenericsForm::TypeArgs) out.append(p.attrs);
+    if (is_const && form != GenericsForm::TypeArgs) out.ident("const", p.const_kw);
     if (lifetime) out.punct('\'', Spacing::Joint, p.apostrophe);
     out.ident(p.ident.text, p.ident.span);
-    if (form == Form::TypeArgs) return;
+    if (form == GenericsForm::TypeArgs) return;
     // A const parameter always has its type here; the others their bounds,
     // when they have any.
     if (is_const || !p.bounds.empty()) {
         out.punct(':', Spacing::Alone, p.colon.value_or(Span::call_site()));
         out.append(p.bounds);
     }
-    if (form == Form::Decl && p.eq) {
+    if (form == GenericsForm::Decl && p.eq) {
         out.punct('=', Spacing::Alone, *p.eq);
         out.append(p.default_value);
     }
@@ -104,7 +102,7 @@ void write_inserted(const Writer&, TokenStream&) {}
 // writes: with a comma after them, except that at the end they have none
 // and the parameter before them gains one.
 template <class Out>
-void print_params(const Generics& g, Form form, size_t at, const Writer* names, Out& out) {
+void print_params(const Generics& g, GenericsForm form, size_t at, const Writer* names, Out& out) {
     const auto& items = g.params.items;
     if (items.empty() && !names) return;
     if (at > items.size()) at = items.size();
@@ -138,12 +136,12 @@ void print_params(const Generics& g, Form form, size_t at, const Writer* names, 
 
 }  // namespace
 
-void print_generics_decl(const Generics& g, TokenStream& out) { print_params(g, Form::Decl, 0, nullptr, out); }
-void print_generics_impl(const Generics& g, TokenStream& out) { print_params(g, Form::Impl, 0, nullptr, out); }
-void print_generics_impl_inserting(const Generics& g, size_t at, const Writer* names, Output& out) {
-    print_params(g, Form::Impl, at, names, out);
+void print_generics_decl(const Generics& g, TokenStream& out) { print_params(g, GenericsForm::Decl, 0, nullptr, out); }
+void print_generics_impl(const Generics& g, TokenStream& out) { print_params(g, GenericsForm::Impl, 0, nullptr, out); }
+void print_generics_inserting(const Generics& g, GenericsForm form, size_t at, const Writer* names, Output& out) {
+    print_params(g, form, at, names, out);
 }
-void print_generics_type_args(const Generics& g, TokenStream& out) { print_params(g, Form::TypeArgs, 0, nullptr, out); }
+void print_generics_type_args(const Generics& g, TokenStream& out) { print_params(g, GenericsForm::TypeArgs, 0, nullptr, out); }
 
 void print_where_clause(const WhereClause& w, TokenStream& out) {
     if (w.predicates.empty()) return;

@@ -45,25 +45,6 @@ TEST(Util, StripRawPrefix) {
     for (auto [in, want] : cases) EXPECT_EQ(strip_raw_ident_prefix(in), want);
 }
 
-TEST(Util, ModifyGenericsCopiesAndInsertsAfterLifetimes) {
-    Model m("struct Foo<'a, 'b, T> where T: Copy { x: &'a &'b T }");
-    ASSERT_TRUE(m.info) << m.error;
-    Generics g = m.info->modify_generics([](Generics& g) {
-        size_t at = g.lifetime_count();
-        for (const char* name : {"X", "Y"}) {
-            GenericParam p;
-            p.ident = Ident{name, {}};
-            g.params.insert(at, p);
-        }
-    });
-    TokenStream out, original;
-    print_generics_impl(g, out);
-    print_where_clause(g, out);
-    print_generics_impl(*m.info->generics, original);
-    EXPECT_EQ(flat(out), flat_source("<'a, 'b, Y, X, T> where T: Copy"));
-    EXPECT_EQ(flat(original), flat_source("<'a, 'b, T>"));
-}
-
 TEST(Util, TypeArgsWithCommas) {
     const std::pair<const char*, const char*> cases[] = {
         {"struct Foo { x: u8 }", "<((),)>"},
@@ -136,38 +117,47 @@ TEST(Util, ReplaceSelf) {
 namespace stepforge::testing {
 namespace {
 
-// The setters print their impl generics without copying the struct's list:
-// the result must be what inserting into a copy and printing gives.
+// The generators print their generics without copying the struct's list:
+// in each form, the result must be what inserting into a copy and printing
+// gives, after the lifetimes (the setters) and first (the builder type).
 TEST(Util, InsertingPrintMatchesInsertEach) {
+    using syntax::GenericsForm;
+    const std::pair<GenericsForm, void (*)(const syntax::Generics&, syntax::TokenStream&)> forms[] = {
+        {GenericsForm::Decl, syntax::print_generics_decl},
+        {GenericsForm::Impl, syntax::print_generics_impl},
+        {GenericsForm::TypeArgs, syntax::print_generics_type_args},
+    };
     for (const char* src : {"struct Foo { x: u8 }", "struct Foo<'a> { x: &'a u8 }", "struct Foo<T,> { x: T }",
                             "struct Foo<'a, 'b: 'a, T: Clone = u8, const N: usize = 2> { x: &'a &'b [T; N] }",
                             "struct Foo<'a,> { x: &'a u8 }"}) {
         Model m(src);
         ASSERT_TRUE(m.info) << m.error;
-        for (size_t count : {0u, 1u, 3u}) {
-            // As insert_each leaves them: last first.
-            syntax::Output names;
-            for (size_t i = count; i-- > 0;) {
-                if (i + 1 < count) names.punct(',');
-                names.ident("__f" + std::to_string(i));
-            }
-            syntax::Generics copy = m.info->modify_generics([&](syntax::Generics& g) {
+        for (size_t at : {size_t{0}, m.info->lifetime_count()})
+            for (size_t count : {0u, 1u, 3u}) {
+                // As insert_each leaves them: last first.
+                syntax::Output names;
+                for (size_t i = count; i-- > 0;) {
+                    if (i + 1 < count) names.punct(',');
+                    names.ident("__f" + std::to_string(i));
+                }
+                syntax::Generics copy = *m.info->generics;
                 syntax::Vec<syntax::GenericParam> added;
                 for (size_t i = 0; i < count; ++i) {
                     syntax::GenericParam p;
                     p.ident = syntax::Ident{"__f" + syntax::to_str(i), {}};
                     added.push_back(p);
                 }
-                g.params.insert_each(g.lifetime_count(), std::move(added));
-            });
-            syntax::TokenStream expected;
-            syntax::Output got;
-            syntax::print_generics_impl(copy, expected);
-            const auto write_names = [&](syntax::Output& o) { o.append(names); };
-            const syntax::Writer writer(write_names);
-            syntax::print_generics_impl_inserting(*m.info->generics, m.info->lifetime_count(), count ? &writer : nullptr, got);
-            EXPECT_EQ(flat(got), flat(expected)) << src << " with " << count;
-        }
+                copy.params.insert_each(at, std::move(added));
+                const auto write_names = [&](syntax::Output& o) { o.append(names); };
+                const syntax::Writer writer(write_names);
+                for (auto [form, print] : forms) {
+                    syntax::TokenStream expected;
+                    syntax::Output got;
+                    print(copy, expected);
+                    syntax::print_generics_inserting(*m.info->generics, form, at, count ? &writer : nullptr, got);
+                    EXPECT_EQ(flat(got), flat(expected)) << src << " at " << at << " with " << count;
+                }
+            }
     }
 }
 

@@ -100,16 +100,28 @@ void StructInfo::build_method_impl(Output& out) const {
     static const Template take_either("let #field = #helper_trait::into_value(#field, || #default);");
 
     TokenStream helper_trait = to_tokens(helper_trait_name);
-    Generics extended = modify_generics([&](Generics& g) {
-        Vec<GenericParam> added;
-        for (const FieldInfo& f : included_fields()) {
-            if (!f.has_default()) continue;
-            GenericParam p = f.generic_ty_param();
-            bound.render(p.bounds, {{"helper_trait", helper_trait}, {"ty", type_tokens(*f.field_type)}});
-            added.push_back(std::move(p));
+    // Each included field with a default is a parameter of the impl,
+    // bounded by the helper trait: inserted after the lifetimes, as
+    // Punctuated::insert_each leaves them (last first).
+    Vec<TokenStream> defaulted;
+    for (const FieldInfo& f : included_fields()) {
+        if (!f.has_default()) continue;
+        TokenStream p;
+        print(f.slot_param, p);
+        p.punct(':');
+        bound.render(p, {{"helper_trait", helper_trait}, {"ty", type_tokens(*f.field_type)}});
+        defaulted.push_back(std::move(p));
+    }
+    const auto defaulted_params = [&](Output& o) {
+        for (size_t i = defaulted.size(); i-- > 0;) {
+            o.append(defaulted[i]);
+            if (i) o.punct(',');
         }
-        g.params.insert_each(g.lifetime_count(), std::move(added));
-    });
+    };
+    const Writer defaulted_writer(defaulted_params);
+    const auto impl_generics = [&](Output& o) {
+        print_generics_inserting(*generics, GenericsForm::Impl, lifetime_count(), defaulted.empty() ? nullptr : &defaulted_writer, o);
+    };
 
     // Required slots set, optional ones free.
     TokenStream tuple_tokens;
@@ -153,8 +165,7 @@ void StructInfo::build_method_impl(Output& out) const {
     TokenStream value = value_tpl.render({{"name", to_tokens(*name)}, {"field_list", field_list}});
     if (type_options.build_method.converts()) value = converted_tpl.render({{"value", value}});
 
-    TokenStream impl_generics, where_clause;
-    print_generics_impl(extended, impl_generics);
+    TokenStream where_clause;
     print_where_clause(*generics, where_clause);
     Vec<std::string_view> type_params;
     for (const auto& p : generics->params.items)
@@ -177,7 +188,7 @@ void StructInfo::build_method_impl(Output& out) const {
     }
     tpl.render(out, {
         {"deprecated_allow", deprecated_allow},
-        {"impl_generics", impl_generics},
+        {"impl_generics", Writer(impl_generics)},
         {"builder_name", to_tokens(builder_name)},
         {"builder_args", builder_args},
         {"where_clause", where_clause},

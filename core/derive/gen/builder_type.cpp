@@ -115,13 +115,6 @@ Status StructInfo::builder_creation_impl(Output& out) const {
     print_generics_type_args(*struct_generics, ty_generics);
     print_where_clause(*struct_generics, where_clause);
 
-    Generics builder_generics = modify_generics([&](Generics& g) {
-        GenericParam p;
-        p.kind = GenericParamKind::Type;
-        p.ident = Ident{"StepforgeFields", Span::call_site()};
-        g.params.insert(0, std::move(p));
-    });
-
     // `((), (), ...,)`: every slot unset.
     TokenStream empty_tuple_tokens;
     size_t tuple_group = empty_tuple_tokens.open_group(Delimiter::Parenthesis);
@@ -146,14 +139,16 @@ Status StructInfo::builder_creation_impl(Output& out) const {
         shown.render(builder_type_doc, {{"text", text}});
     }
 
-    TokenStream decl, b_impl, b_ty;
+    // The builder's generics are the struct's with `StepforgeFields` first.
+    const auto fields_param = [](Output& o) { o.ident("StepforgeFields"); };
+    const Writer fields_writer(fields_param);
     // The impls keep `?Sized` in their where clause; only the declaration,
     // which has none, takes it inline.
-    Generics declared = builder_generics;
+    Generics declared = *generics;
     carry_unsized_relaxations(*generics, declared);
-    print_generics_decl(declared, decl);
-    print_generics_impl(builder_generics, b_impl);
-    print_generics_type_args(builder_generics, b_ty);
+    const auto decl = [&](Output& o) { print_generics_inserting(declared, GenericsForm::Decl, 0, &fields_writer, o); };
+    const auto b_impl = [&](Output& o) { print_generics_inserting(*generics, GenericsForm::Impl, 0, &fields_writer, o); };
+    const auto b_ty = [&](Output& o) { print_generics_inserting(*generics, GenericsForm::TypeArgs, 0, &fields_writer, o); };
 
     // `StepforgeFields: Clone` first, then the struct's predicates.
     TokenStream builder_where;
@@ -187,10 +182,10 @@ Status StructInfo::builder_creation_impl(Output& out) const {
         {"empty_tuple", empty_tuple_tokens},
         {"sized_where", sized_where},
         {"builder_type_doc", builder_type_doc},
-        {"builder_generics_decl", decl},
+        {"builder_generics_decl", Writer(decl)},
         {"phantom_markers", phantom_markers(*generics)},
-        {"builder_impl_generics", b_impl},
-        {"builder_ty_generics", b_ty},
+        {"builder_impl_generics", Writer(b_impl)},
+        {"builder_ty_generics", Writer(b_ty)},
         {"builder_where_clause", builder_where},
     });
     return ok();

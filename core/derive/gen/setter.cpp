@@ -85,9 +85,9 @@ Status StructInfo::field_impl(const FieldInfo& field, Output& out) const {
     };
     const auto destructuring = [&](Output& o) { write_names_replacing(k, ignored, o); };
     const Output& reconstructing = slot_names;
-    // Every other slot is a parameter of the impl (the same list as
-    // modify_generics with insert_each would give, printed without the
-    // copy): those after this one, then those before it, each last first.
+    // Every other slot is a parameter of the impl (as insert_each into a
+    // copy of the generics would give, printed without the copy): those
+    // after this one, then those before it, each last first.
     const auto others = [&](Output& o) {
         write_params_backwards(k + 1, n, o);
         if (k + 1 < n && k > 0) o.punct(',');
@@ -98,7 +98,7 @@ Status StructInfo::field_impl(const FieldInfo& field, Output& out) const {
     const auto self_args = [&](Output& o) { write_args_with(source_writer, o); };
     const auto result_args = [&](Output& o) { write_args_with(target_writer, o); };
     const auto impl_generics = [&](Output& o) {
-        print_generics_impl_inserting(*generics, lifetime_count(), has_others ? &others_writer : nullptr, o);
+        print_generics_inserting(*generics, GenericsForm::Impl, lifetime_count(), has_others ? &others_writer : nullptr, o);
     };
     TokenStream where_clause;
     print_where_clause(*generics, where_clause);

@@ -21,13 +21,6 @@ Result<FieldInfo> FieldInfo::new_(size_t ordinal, const Field& field, FieldBuild
     return info;
 }
 
-GenericParam FieldInfo::generic_ty_param() const {
-    GenericParam p;
-    p.kind = GenericParamKind::Type;
-    p.ident = slot_param;
-    return p;
-}
-
 const Type* FieldInfo::type_from_inside_option() const {
     const Type& t = *field_type;
     if (t.kind != TypeKind::Path || t.qself || t.path.segments.empty()) return nullptr;

@@ -29,8 +29,6 @@ struct FieldInfo {
     // Included fields have a setter and a slot in the builder's state.
     bool is_included() const { return !options.setter.skip; }
     bool has_default() const { return options.default_.has_value(); }
-    // `__x` as a plain type parameter.
-    syntax::GenericParam generic_ty_param() const;
     // The `T` of a field type written as `...::Option<T>`, else null.
     const syntax::Type* type_from_inside_option() const;
 
