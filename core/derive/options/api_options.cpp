@@ -34,9 +34,10 @@ std::optional<Ident> name_token(const Token& t) {
 }
 
 // Where a list item that starts at `i` ends: at the next top-level comma;
-// `eq` is set to the `=` of an assignment. The type of `into = T` is
+// `eq` is set to the index of the `=` of an assignment (never 0: a word
+// comes before it), and stays 0 for any other item. The type of `into = T` is
 // parsed, so that the commas inside its `<...>` are its own.
-Result<uint32_t> item_end(const Tokens& list, uint32_t i, std::optional<uint32_t>& eq) {
+Result<uint32_t> item_end(const Tokens& list, uint32_t i, uint32_t& eq) {
     const Vec<Token>& buf = *list.buf;
     Parser p(list.buf, i, list.end, list.last_span());
     if (p.is_any_ident() && p.is_punct("=", 1) && !p.is_punct("==", 1) && !p.is_punct("=>", 1)) {
@@ -86,9 +87,9 @@ Result<Ident> ident_value(const Tokens& value) {
     return spanned_error(value, "expected an identifier");
 }
 
-// One item of a list; `eq` is the `=` of an assignment. `seen` holds the
-// words of the items before it.
-Status apply_api_item(const Tokens& item, std::optional<uint32_t> eq, ApiOptions& record, bool conversions,
+// One item of a list; `eq` is the index of the `=` of an assignment, or
+// 0. `seen` holds the words of the items before it.
+Status apply_api_item(const Tokens& item, uint32_t eq, ApiOptions& record, bool conversions,
                       Vec<std::string_view>& seen) {
     const Vec<Token>& buf = *item.buf;
     uint32_t w = without_invisible(buf, item.begin, item.end);
@@ -98,7 +99,7 @@ Status apply_api_item(const Tokens& item, std::optional<uint32_t> eq, ApiOptions
     for (std::string_view s : seen)
         if (s == word) return spanned_error(item, "duplicate `" + Str(word) + "`");
     seen.push_back(word);
-    Tokens value = eq ? view(item, *eq + 1, item.end) : Tokens{};
+    Tokens value = eq ? view(item, eq + 1, item.end) : Tokens{};
     if (eq && word == "name") {
         TRY_ASSIGN(record.name, ident_value(value));
     } else if (eq && word == "vis") {
@@ -156,7 +157,7 @@ Status apply_api_list(const Tokens& list, ApiOptions& record, bool conversions) 
             within.end = group_end;
             ++within.begin;
         }
-        std::optional<uint32_t> eq;
+        uint32_t eq = 0;
         TRY_ASSIGN(uint32_t end, item_end(within, within.begin, eq));
         if (end < within.end && within.end != list.end)
             return Parser(list.buf, end, within.end, within.last_span()).expected("`,`");
@@ -168,14 +169,14 @@ Status apply_api_list(const Tokens& list, ApiOptions& record, bool conversions) 
     return ok();
 }
 
-std::optional<Attribute> with_api_lists_braced(const Attribute& attr) {
-    if (attr.args.empty()) return std::nullopt;
+bool with_api_lists_braced(const Attribute& attr, Attribute& braced_attr) {
+    if (attr.args.empty()) return false;
     const Vec<Token>& buf = *attr.args.buf;
     // The arguments are one parenthesised group when they are options.
     uint32_t g = without_invisible(buf, attr.args.begin, attr.args.end);
-    if (g >= attr.args.end || !buf[g].is_group(Delimiter::Parenthesis)) return std::nullopt;
+    if (g >= attr.args.end || !buf[g].is_group(Delimiter::Parenthesis)) return false;
     uint32_t end = static_cast<uint32_t>(buf[g].tree_end(g));
-    Vec<uint32_t> lists;  // the list groups' indices
+    Vec<size_t> lists;  // the list groups' indices
     bool item_start = true;
     for (uint32_t i = g + 1; i < end; i = static_cast<uint32_t>(buf[i].tree_end(i))) {
         if (buf[i].is_punct(',')) {
@@ -193,10 +194,10 @@ std::optional<Attribute> with_api_lists_braced(const Attribute& attr) {
         if (list) lists.push_back(group);
         item_start = false;
     }
-    if (lists.empty()) return std::nullopt;
+    if (lists.empty()) return false;
     // Copied with braces inside each list group; the groups around one grow.
     TokenStream braced;
-    Vec<std::pair<uint32_t, size_t>> open;  // (input end, output handle)
+    Vec<std::pair<size_t, size_t>> open;  // (input end, output handle)
     size_t next = 0;
     for (uint32_t i = attr.args.begin; i < attr.args.end;) {
         while (!open.empty() && open.back().first <= i) {
@@ -224,9 +225,9 @@ std::optional<Attribute> with_api_lists_braced(const Attribute& attr) {
         braced.close_group(open.back().second);
         open.pop_back();
     }
-    std::optional<Attribute> out = attr;
-    out->args = Tokens::own(std::move(braced));
-    return out;
+    braced_attr = Attribute(attr);  // nodes copy by construction only
+    braced_attr.args = Tokens::own(std::move(braced));
+    return true;
 }
 
 }  // namespace stepforge

@@ -94,14 +94,15 @@ syntax::Status apply_group(Record& record, const OptionItem& group) {
 
 // Every item of the `#[builder(...)]` attributes among `attrs`, in order,
 // applied to `record`; each attribute read as `rewrite` gives it, when it
-// gives one.
+// rewrites it.
 template <class Record>
 syntax::Status apply_attributes(Record& record, const syntax::Vec<syntax::Attribute>& attrs,
-                                std::optional<syntax::Attribute> (*rewrite)(const syntax::Attribute&) = nullptr) {
+                                bool (*rewrite)(const syntax::Attribute&, syntax::Attribute& rewritten) = nullptr) {
     syntax::Vec<syntax::Expr> items;
+    syntax::Attribute rewritten;
     for (const syntax::Attribute& attr : attrs) {
-        const std::optional<syntax::Attribute> rewritten = rewrite ? rewrite(attr) : std::nullopt;
-        TRY(builder_attr_items(rewritten ? *rewritten : attr, items));
+        const bool rewrote = rewrite && rewrite(attr, rewritten);
+        TRY(builder_attr_items(rewrote ? rewritten : attr, items));
         for (const syntax::Expr& item : items) TRY(record.apply_meta(item));
     }
     return syntax::ok();
