@@ -87,8 +87,8 @@ std::string_view unraw(const Ident& id) {
 }  // namespace
 
 Status FieldInfo::compose_setter_name() {
-    const std::optional<Affix>& prefix = options.setter.prefix;
-    const std::optional<Affix>& suffix = options.setter.suffix;
+    const syntax::Box<Affix>& prefix = options.setter.prefix;
+    const syntax::Box<Affix>& suffix = options.setter.suffix;
     if ((!prefix || prefix->text.empty()) && (!suffix || suffix->text.empty())) return ok();
     syntax::Str head = (prefix ? prefix->text : syntax::Str()) + name->unraw();
     syntax::Str text = head + (suffix ? suffix->text : syntax::Str());

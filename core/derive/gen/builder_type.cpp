@@ -25,7 +25,7 @@ syntax::Str builder_method_text(const StructInfo& s) {
            "()` to create the instance of `" + n + "`." + indent;
 }
 
-TokenStream doc_value(const std::optional<Expr>& given, const syntax::Str& text) {
+TokenStream doc_value(const syntax::Box<Expr>& given, const syntax::Str& text) {
     TokenStream ts;
     if (given)
         print(*given, ts);

@@ -28,7 +28,7 @@ struct FieldInfo {
     const syntax::Ident& setter_name() const { return composed_setter ? *composed_setter : *name; }
     // Included fields have a setter and a slot in the builder's state.
     bool is_included() const { return !options.setter.skip; }
-    bool has_default() const { return options.default_.has_value(); }
+    bool has_default() const { return static_cast<bool>(options.default_); }
     // The `T` of a field type written as `...::Option<T>`, else null.
     const syntax::Type* type_from_inside_option() const;
 

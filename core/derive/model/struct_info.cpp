@@ -37,7 +37,7 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& f
     info.builder_stem = info.builder_name.unraw();
     info.helper_trait_name = Ident{info.builder_stem + "_Optional", Span::call_site()};
     info.builder_method_name = options.builder_method.name.value_or(Ident{"builder", Span::call_site()});
-    auto vis_or = [](const std::optional<Visibility>& given, TokenStream otherwise) {
+    auto vis_or = [](const syntax::Box<Visibility>& given, TokenStream otherwise) {
         return given ? to_tokens(*given) : otherwise;
     };
     info.builder_method_vis = vis_or(options.builder_method.vis, to_tokens(*info.visibility));

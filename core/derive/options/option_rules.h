@@ -28,7 +28,7 @@ struct OptionRule {
     const char* word;
     std::optional<syntax::Span> Record::*flag;
     const char* repeated;  // a flag's message for the word given while on
-    std::optional<syntax::Expr> Record::*value;
+    syntax::Box<syntax::Expr> Record::*value;
     syntax::Status (*read)(Record& record, const OptionItem& item);
 };
 
@@ -39,7 +39,7 @@ constexpr OptionRule<Record> flag_rule(const char* word, std::optional<syntax::S
 }
 
 template <class Record>
-constexpr OptionRule<Record> value_rule(const char* word, std::optional<syntax::Expr> Record::*value) {
+constexpr OptionRule<Record> value_rule(const char* word, syntax::Box<syntax::Expr> Record::*value) {
     return {OptionItem::Assign, word, nullptr, nullptr, value, nullptr};
 }
 
@@ -49,7 +49,7 @@ constexpr OptionRule<Record> clear_rule(const char* word, std::optional<syntax::
     return {OptionItem::Negation, word, flag, nullptr, nullptr, nullptr};
 }
 template <class Record>
-constexpr OptionRule<Record> clear_rule(const char* word, std::optional<syntax::Expr> Record::*value) {
+constexpr OptionRule<Record> clear_rule(const char* word, syntax::Box<syntax::Expr> Record::*value) {
     return {OptionItem::Negation, word, nullptr, nullptr, value, nullptr};
 }
 

@@ -4,11 +4,15 @@
 // beside its `apply_meta` (struct_options.cpp, field_options.cpp,
 // setter_options.cpp; option_rules.h says what a row does): a new option
 // is a member here and a row there, and a new rule between options goes
-// with the others in check.cpp.
+// with the others in check.cpp. An option's value is held in a Box, null
+// while the option is not given: a heap cell is nothing beside the parse
+// that gives the value, and a std::optional of each of these types would
+// be compiled for them alone.
 #pragma once
 
 #include <optional>
 
+#include "base/box.h"
 #include "base/vec.h"
 #include "syntax/ast.h"
 #include "syntax/error.h"
@@ -43,14 +47,14 @@ struct Affix {
 // Options inside `setter(...)`. A flag is on when its span (the word that
 // switched it on) is present.
 struct SetterSettings {
-    std::optional<syntax::Expr> doc;
+    syntax::Box<syntax::Expr> doc;
     std::optional<syntax::Span> skip;
     std::optional<syntax::Span> auto_into;
     std::optional<syntax::Span> strip_option;
     std::optional<syntax::Span> strip_bool;
-    std::optional<Transform> transform;
-    std::optional<Affix> prefix;
-    std::optional<Affix> suffix;
+    syntax::Box<Transform> transform;
+    syntax::Box<Affix> prefix;
+    syntax::Box<Affix> suffix;
     // `strip_option(fallback = name)`: a second setter taking the `Option`;
     // only while `strip_option` is on.
     std::optional<syntax::Ident> fallback;
@@ -60,7 +64,7 @@ struct SetterSettings {
 
 // Options of one field (also the struct's `field_defaults`).
 struct FieldBuilderAttr {
-    std::optional<syntax::Expr> default_;  // absent: the field is required
+    syntax::Box<syntax::Expr> default_;  // absent: the field is required
     SetterSettings setter;
 
     // Applies the field's `builder` attributes on top of `record`, then the
@@ -76,10 +80,10 @@ struct FieldBuilderAttr {
 // sub-options it gives.
 struct ApiOptions {
     std::optional<syntax::Ident> name;
-    std::optional<syntax::Visibility> vis;  // its tokens carry the string's span
+    syntax::Box<syntax::Visibility> vis;  // its tokens carry the string's span
     // `build_method` only: a bare `into` (the word), or `into = T`.
     std::optional<syntax::Span> into;
-    std::optional<syntax::Type> into_type;
+    syntax::Box<syntax::Type> into_type;
 
     bool converts() const { return into || into_type; }
 };
@@ -87,9 +91,9 @@ struct ApiOptions {
 // Options of the struct.
 struct TypeBuilderAttr {
     bool doc = false;  // the builder type and `build()` are documented
-    std::optional<syntax::Expr> builder_method_doc;
-    std::optional<syntax::Expr> builder_type_doc;
-    std::optional<syntax::Expr> build_method_doc;
+    syntax::Box<syntax::Expr> builder_method_doc;
+    syntax::Box<syntax::Expr> builder_type_doc;
+    syntax::Box<syntax::Expr> build_method_doc;
     FieldBuilderAttr field_defaults;
     ApiOptions builder_method;
     ApiOptions builder_type;
