@@ -16,19 +16,23 @@ using namespace syntax;
 Status FieldBuilderAttr::inter_fields_conflicts() const {
     if (setter.skip && !default_)
         return Error("#[builder(skip)] must be accompanied by default or default_code", *setter.skip);
-    struct Shape {
-        const char* name;
-        Span span;
+    // The options that shape the setter's argument, of which one at most.
+    const char* names[3];
+    Span spans[3];
+    size_t on = 0;
+    const auto shape = [&](const char* name, Span span) {
+        names[on] = name;
+        spans[on++] = span;
     };
-    Vec<Shape> on;
-    if (setter.transform) on.push_back({"transform", setter.transform->span});
-    if (setter.strip_option) on.push_back({"strip_option", *setter.strip_option});
-    if (setter.strip_bool) on.push_back({"strip_bool", *setter.strip_bool});
-    if (on.size() <= 1) return ok();
+    if (setter.transform) shape("transform", setter.transform->span);
+    if (setter.strip_option) shape("strip_option", *setter.strip_option);
+    if (setter.strip_bool) shape("strip_bool", *setter.strip_bool);
+    if (on <= 1) return ok();
+    const size_t last = on - 1;
     syntax::Str earlier;
-    for (size_t i = 0; i + 1 < on.size(); ++i) earlier += (i ? ", " : "") + syntax::Str(on[i].name);
-    Error e(syntax::Str(on.back().name) + " conflicts with " + earlier, on.back().span);
-    for (size_t i = 0; i + 1 < on.size(); ++i) e.combine(Error(syntax::Str(on[i].name) + " set here", on[i].span));
+    for (size_t i = 0; i < last; ++i) earlier += (i ? ", " : "") + syntax::Str(names[i]);
+    Error e(syntax::Str(names[last]) + " conflicts with " + earlier, spans[last]);
+    for (size_t i = 0; i < last; ++i) e.combine(Error(syntax::Str(names[i]) + " set here", spans[i]));
     return e;
 }
 

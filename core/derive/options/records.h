@@ -19,19 +19,10 @@
 
 namespace stepforge {
 
-// One parameter of a transform closure. Its attributes (`#[cfg(...)]`, lint
-// levels: what a function parameter takes too) go on the setter's
-// parameter, so that a parameter configured away is not there either.
-struct TransformParam {
-    syntax::TokenStream attrs;
-    syntax::Pat pat;
-    syntax::Type ty;
-};
-
-// A parsed `transform = |pat: Type, ...| body` closure.
+// A parsed `transform = |pat: Type, ...| body` closure: every parameter
+// typed (a PatKind::Type, its pattern in `sub[0]`), the body in `sub[0]`.
 struct Transform {
-    syntax::Vec<TransformParam> params;
-    syntax::Expr body;
+    syntax::Expr closure;
     syntax::Span span;  // the `transform` word
 };
 
