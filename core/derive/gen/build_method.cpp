@@ -10,11 +10,15 @@ using namespace syntax;
 
 namespace {
 
-bool names_one_of(const Tokens& t, const Vec<std::string_view>& names) {
+bool is_type_param(const Generics& g, std::string_view name) {
+    for (const auto& p : g.params.items)
+        if (p.value.kind == GenericParamKind::Type && p.value.ident.text == name) return true;
+    return false;
+}
+
+bool names_type_param(const Tokens& t, const Generics& g) {
     for (const Token* k = t.data_begin(); k && k < t.data_end(); ++k)
-        if (k->is_ident())
-            for (std::string_view n : names)
-                if (k->text == n) return true;
+        if (k->is_ident() && is_type_param(g, k->text)) return true;
     return false;
 }
 
@@ -23,22 +27,21 @@ bool names_one_of(const Tokens& t, const Vec<std::string_view>& names) {
 // fields, but not for an impl whose bounds merely mention the field types:
 // without them `Option<&'a T>` in the helper-trait bound fails with "the
 // parameter type `T` may not live long enough".
-void reference_outlives(const StructInfo& info, const Type& t, const Vec<std::string_view>& type_params,
-                        TokenStream& out) {
+void reference_outlives(const StructInfo& info, const Type& t, TokenStream& out) {
     const Token* k = t.tokens.data_begin();
     size_t n = t.tokens.empty() ? 0 : t.tokens.end - t.tokens.begin;
     if (t.kind == TypeKind::Reference && n >= 3 && k[1].is_punct('\'') && k[2].is_ident() && !t.elems.empty() &&
-        names_one_of(t.elems[0].tokens, type_params)) {
+        names_type_param(t.elems[0].tokens, *info.generics)) {
         out.append(info.type_tokens(t.elems[0]));
         out.punct(':');
         out.append(k + 1, k + 3);
         out.punct(',');
     }
-    for (const Type& e : t.elems) reference_outlives(info, e, type_params, out);
-    if (t.qself && t.qself->ty) reference_outlives(info, *t.qself->ty, type_params, out);
+    for (const Type& e : t.elems) reference_outlives(info, e, out);
+    if (t.qself && t.qself->ty) reference_outlives(info, *t.qself->ty, out);
     for (const PathSegment& seg : t.path.segments)
         for (const auto& arg : seg.angle.args.items)
-            if (arg.value.kind == GenericArgKind::Type && arg.value.ty) reference_outlives(info, *arg.value.ty, type_params, out);
+            if (arg.value.kind == GenericArgKind::Type && arg.value.ty) reference_outlives(info, *arg.value.ty, out);
 }
 
 }  // namespace
@@ -167,18 +170,16 @@ void StructInfo::build_method_impl(Output& out) const {
 
     TokenStream where_clause;
     print_where_clause(*generics, where_clause);
-    Vec<std::string_view> type_params;
-    for (const auto& p : generics->params.items)
-        if (p.value.kind == GenericParamKind::Type) type_params.push_back(p.value.ident.text);
+    bool type_params = false;
+    for (const auto& p : generics->params.items) type_params = type_params || p.value.kind == GenericParamKind::Type;
     TokenStream outlives;
     // A converting build names the struct in its where clause or builds it
     // for another result: the bounds that the skipped fields imply are no
     // longer implied by the result type.
     const bool converts = type_options.build_method.converts();
-    if (!type_params.empty())
+    if (type_params)
         for (const FieldInfo& f : field_infos)
-            if (f.has_default() && (f.is_included() || converts))
-                reference_outlives(*this, *f.field_type, type_params, outlives);
+            if (f.has_default() && (f.is_included() || converts)) reference_outlives(*this, *f.field_type, outlives);
     if (!outlives.empty()) {
         if (where_clause.empty())
             where_clause.ident("where");

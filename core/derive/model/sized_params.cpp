@@ -129,18 +129,19 @@ SizedBuilderGenerics sized_builder_generics(const Generics& generics, const Vec<
                 return true;
         return false;
     };
-    Vec<std::string_view> sized;
-    for (const auto& item : generics.params.items) {
-        const GenericParam& p = item.value;
+    const auto& params = generics.params.items;
+    Vec<size_t> sized;  // the parameters', by index
+    for (size_t i = 0; i < params.size(); ++i) {
+        const GenericParam& p = params[i].value;
         if (p.kind != GenericParamKind::Type) continue;
         if ((has_sized_relaxation(p.bounds.toks, 0) || relaxed_in_where(p.ident.text)) && held(p.ident.text))
-            sized.push_back(p.ident.text);
+            sized.push_back(i);
     }
     if (sized.empty()) return {};
 
     auto is_sized = [&](std::string_view name) {
-        for (std::string_view s : sized)
-            if (s == name) return true;
+        for (size_t s : sized)
+            if (params[s].value.ident.text == name) return true;
         return false;
     };
     SizedBuilderGenerics out{Box<Generics>(generics), {}};
@@ -177,7 +178,7 @@ SizedBuilderGenerics sized_builder_generics(const Generics& generics, const Vec<
     out.where_sized.ident("where");
     for (size_t i = 0; i < sized.size(); ++i) {
         if (i) out.where_sized.punct(',');
-        out.where_sized.ident(sized[i]);
+        out.where_sized.ident(params[sized[i]].value.ident.text);
         out.where_sized.punct(':');
         out.where_sized.ident("Sized");
     }

@@ -88,17 +88,17 @@ Result<Ident> ident_value(const Tokens& value) {
 }
 
 // One item of a list; `eq` is the index of the `=` of an assignment, or
-// 0. `seen` holds the words of the items before it.
-Status apply_api_item(const Tokens& item, uint32_t eq, ApiOptions& record, bool conversions,
-                      Vec<std::string_view>& seen) {
+// 0. `seen` holds where the words of the items before it are.
+Status apply_api_item(const Tokens& item, uint32_t eq, ApiOptions& record, bool conversions, Vec<size_t>& seen) {
     const Vec<Token>& buf = *item.buf;
     uint32_t w = without_invisible(buf, item.begin, item.end);
     bool word_alone = w < item.end && buf[w].is_ident() && buf[w].tree_end(w) == item.end;
     if (!eq && !word_alone) return spanned_error(item, "Expected (<...>=<...>)");
-    std::string_view word = eq ? std::string_view(buf[item.begin].text) : std::string_view(buf[w].text);
-    for (std::string_view s : seen)
-        if (s == word) return spanned_error(item, "duplicate `" + Str(word) + "`");
-    seen.push_back(word);
+    const size_t at = eq ? item.begin : w;
+    std::string_view word = buf[at].text;
+    for (size_t s : seen)
+        if (buf[s].text == word) return spanned_error(item, "duplicate `" + Str(word) + "`");
+    seen.push_back(at);
     Tokens value = eq ? view(item, eq + 1, item.end) : Tokens{};
     if (eq && word == "name") {
         TRY_ASSIGN(record.name, ident_value(value));
@@ -146,7 +146,7 @@ Tokens api_list_items(const Expr& call) {
 Status apply_api_list(const Tokens& list, ApiOptions& record, bool conversions) {
     if (list.empty()) return ok();
     const Vec<Token>& buf = *list.buf;
-    Vec<std::string_view> seen;
+    Vec<size_t> seen;
     for (uint32_t i = list.begin; i < list.end;) {
         // An item that a macro's fragment wraps whole is read inside it.
         Tokens within = list;
