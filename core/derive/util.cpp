@@ -5,6 +5,38 @@ namespace stepforge {
 
 using namespace syntax;
 
+Type empty_type() { return Type{}; }
+
+Type empty_type_tuple() { return Type{}; }
+
+Type type_tuple(Vec<Type> types) {
+    Type t;
+    t.kind = TypeKind::Tuple;
+    t.elems = std::move(types);
+    return t;
+}
+
+Type ident_to_type(Ident ident) {
+    Type t;
+    t.kind = TypeKind::Path;
+    t.path.segments.emplace_back();
+    t.path.segments.back().ident = std::move(ident);
+    return t;
+}
+
+GenericArgument type_argument(Type ty) {
+    GenericArgument a;
+    a.kind = GenericArgKind::Type;
+    a.ty = Box<Type>(std::move(ty));
+    return a;
+}
+
+Punctuated<GenericArgument> make_punctuated_single(GenericArgument arg) {
+    Punctuated<GenericArgument> list;
+    list.push(std::move(arg));
+    return list;
+}
+
 std::optional<syntax::Str> path_to_single_string(const Path& path) {
     if (path.leading_colon || path.segments.size() != 1) return std::nullopt;
     const PathSegment& seg = path.segments.front();
@@ -22,6 +54,49 @@ std::optional<syntax::Str> expr_to_single_string(const Expr& expr) {
 syntax::Str strip_raw_ident_prefix(syntax::Str text) {
     if (text.rfind("r#", 0) == 0) text.erase(0, 2);
     return text;
+}
+
+AngleArgs type_position_args(const Generics& generics) {
+    AngleArgs args;
+    const auto& params = generics.params.items;
+    if (params.empty()) return args;
+    args.lt = generics.lt.value_or(Span::call_site());
+    args.gt = generics.gt.value_or(Span::call_site());
+    // Every argument's tokens in one buffer, which the arguments view (as
+    // parsed ones would; a type argument's parsed type is left out, since
+    // only its tokens are printed).
+    TokenStream names;
+    struct Written {
+        bool lifetime;
+        uint32_t begin, end;
+        std::optional<Span> comma;
+    };
+    Vec<Written> written;
+    written.reserve(params.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& item : params) {
+            const GenericParam& p = item.value;
+            bool lifetime = p.kind == GenericParamKind::Lifetime;
+            if (lifetime != (pass == 0)) continue;
+            uint32_t begin = static_cast<uint32_t>(names.size());
+            if (lifetime) names.punct('\'', Spacing::Joint, p.apostrophe);
+            names.ident(p.ident.text, p.ident.span);
+            written.push_back({lifetime, begin, static_cast<uint32_t>(names.size()), item.comma});
+        }
+    }
+    const Tokens all = Tokens::own(std::move(names));
+    for (size_t i = 0; i < written.size(); ++i) {
+        const Written& w = written[i];
+        GenericArgument arg;
+        arg.kind = w.lifetime ? GenericArgKind::Lifetime : GenericArgKind::Type;
+        arg.tokens = Tokens(all);
+        arg.tokens.begin = w.begin;
+        arg.tokens.end = w.end;
+        std::optional<Span> comma = w.comma;
+        if (!comma && i + 1 < written.size()) comma = Span::call_site();
+        args.args.items.push_back({std::move(arg), comma});
+    }
+    return args;
 }
 
 void print_type_args_with(const Generics& generics, const TokenStream& first, TokenStream& out) {

@@ -11,8 +11,22 @@ namespace {
 
 using namespace syntax;
 
+Type parsed_type(const char* src) { return *parse_type(*lex(src)); }
+
 // The builder's first state, `((),)`, as its tokens.
 TokenStream unit_state() { return *lex("((),)"); }
+
+TEST(Util, TupleTypes) {
+    EXPECT_EQ(flat(to_tokens(type_tuple({}))), "( )");
+    EXPECT_EQ(flat(to_tokens(type_tuple({parsed_type("u8")}))), "( u8 , )");
+    EXPECT_EQ(flat(to_tokens(type_tuple({parsed_type("u8"), parsed_type("(String,)"), ident_to_type({"__b", {}})}))),
+              flat_source("(u8, (String,), __b,)"));
+    EXPECT_EQ(flat(to_tokens(empty_type())), "( )");
+    Type t = empty_type_tuple();
+    t.elems.push_back(parsed_type("u8"));
+    EXPECT_EQ(flat(to_tokens(t)), flat_source("(u8,)"));
+    EXPECT_EQ(flat(to_tokens(ident_to_type({"r#type", {}}))), "r#type");
+}
 
 TEST(Util, SingleStrings) {
     const std::pair<const char*, const char*> paths[] = {
@@ -45,7 +59,28 @@ TEST(Util, StripRawPrefix) {
     for (auto [in, want] : cases) EXPECT_EQ(strip_raw_ident_prefix(in), want);
 }
 
-TEST(Util, TypeArgsWithCommas) {
+TEST(Util, ModifyGenericsCopiesAndInsertsAfterLifetimes) {
+    Model m("struct Foo<'a, 'b, T> where T: Copy { x: &'a &'b T }");
+    ASSERT_TRUE(m.info) << m.error;
+    Generics g = m.info->modify_generics([](Generics& g) {
+        size_t at = g.lifetime_count();
+        for (const char* name : {"X", "Y"}) {
+            GenericParam p;
+            p.ident = Ident{name, {}};
+            g.params.insert(at, p);
+        }
+    });
+    TokenStream out, original;
+    print_generics_impl(g, out);
+    print_where_clause(g, out);
+    print_generics_impl(*m.info->generics, original);
+    EXPECT_EQ(flat(out), flat_source("<'a, 'b, Y, X, T> where T: Copy"));
+    EXPECT_EQ(flat(original), flat_source("<'a, 'b, T>"));
+}
+
+// The struct's arguments with the builder's first state inserted at the
+// front: as the hack edits the list, and as the generators print it.
+TEST(Util, TypesGenericsHackCommas) {
     const std::pair<const char*, const char*> cases[] = {
         {"struct Foo { x: u8 }", "<((),)>"},
         {"struct Foo<'a, T, const N: usize> { x: u8 }", "<'a, ((),), T, N>"},
@@ -55,16 +90,20 @@ TEST(Util, TypeArgsWithCommas) {
     for (auto [src, want] : cases) {
         Model m(src);
         ASSERT_TRUE(m.info) << m.error;
-        TokenStream args;
-        print_type_args_with(*m.info->generics, unit_state(), args);
-        EXPECT_EQ(flat(args), flat_source(want)) << src;
+        AngleArgs args = modify_types_generics_hack(*m.info->generics, [](AngleArgs& a) {
+            a.args.insert(0, type_argument(type_tuple({empty_type()})));
+        });
+        EXPECT_EQ(flat(to_tokens(args)), flat_source(want)) << src;
+        TokenStream printed;
+        print_type_args_with(*m.info->generics, unit_state(), printed);
+        EXPECT_EQ(flat(printed), flat_source(want)) << src;
     }
 }
 
-// The argument list is printed directly; it must print, tokens, spacing
-// and spans alike, as the list parsed back from the printed arguments with
-// the state inserted first.
-TEST(Util, TypeArgsWithMatchTheParsedRendering) {
+// The argument list is built (the hack) or printed (the generators)
+// directly; both must give, tokens, spacing and spans alike, the list
+// parsed back from the printed arguments with the state inserted first.
+TEST(Util, TypePositionArgsMatchTheParsedRendering) {
     for (const char* src : {"struct Foo { x: u8 }", "struct Foo<> { x: u8 }", "struct Foo<'a> { x: &'a u8 }",
                             "struct Foo<'a,> { x: &'a u8 }", "struct Foo<T,> { x: T }", "struct Foo<T, U> { x: T }",
                             "struct Foo<T, 'a> { x: &'a T }", "struct Foo<T, 'a,> { x: &'a T }",
@@ -72,21 +111,22 @@ TEST(Util, TypeArgsWithMatchTheParsedRendering) {
                             "struct Foo<#[cfg(x)] 'a, r#T> { x: &'a r#T }"}) {
         Model m(src);
         ASSERT_TRUE(m.info) << src << ": " << m.error;
+        auto insert = [](AngleArgs& a) { a.args.insert(0, type_argument(type_tuple({empty_type()}))); };
         TokenStream rendering;
         print_generics_type_args(*m.info->generics, rendering);
         auto parsed = parse_angle_args(rendering);
         AngleArgs expected = parsed ? std::move(parsed).value() : AngleArgs{};
-        GenericArgument state;
-        state.tokens = Tokens::own(unit_state());
-        expected.args.insert(0, std::move(state));
-        TokenStream want = to_tokens(expected), got;
-        print_type_args_with(*m.info->generics, unit_state(), got);
-        ASSERT_EQ(got.size(), want.size()) << src;
-        for (size_t i = 0; i < got.size(); ++i) {
-            const Token &g = got.toks[i], &w = want.toks[i];
-            EXPECT_TRUE(g.kind == w.kind && g.text == w.text.view() && g.spacing == w.spacing && g.span == w.span &&
-                        g.len == w.len)
-                << src << " at token " << i;
+        insert(expected);
+        TokenStream want = to_tokens(expected), printed;
+        print_type_args_with(*m.info->generics, unit_state(), printed);
+        for (const TokenStream& got : {to_tokens(modify_types_generics_hack(*m.info->generics, insert)), printed}) {
+            ASSERT_EQ(got.size(), want.size()) << src;
+            for (size_t i = 0; i < got.size(); ++i) {
+                const Token &g = got.toks[i], &w = want.toks[i];
+                EXPECT_TRUE(g.kind == w.kind && g.text == w.text.view() && g.spacing == w.spacing && g.span == w.span &&
+                            g.len == w.len)
+                    << src << " at token " << i;
+            }
         }
     }
 }
@@ -140,14 +180,15 @@ TEST(Util, InsertingPrintMatchesInsertEach) {
                     if (i + 1 < count) names.punct(',');
                     names.ident("__f" + std::to_string(i));
                 }
-                syntax::Generics copy = *m.info->generics;
-                syntax::Vec<syntax::GenericParam> added;
-                for (size_t i = 0; i < count; ++i) {
-                    syntax::GenericParam p;
-                    p.ident = syntax::Ident{"__f" + syntax::to_str(i), {}};
-                    added.push_back(p);
-                }
-                copy.params.insert_each(at, std::move(added));
+                syntax::Generics copy = m.info->modify_generics([&](syntax::Generics& g) {
+                    syntax::Vec<syntax::GenericParam> added;
+                    for (size_t i = 0; i < count; ++i) {
+                        syntax::GenericParam p;
+                        p.ident = syntax::Ident{"__f" + syntax::to_str(i), {}};
+                        added.push_back(p);
+                    }
+                    g.params.insert_each(at, std::move(added));
+                });
                 const auto write_names = [&](syntax::Output& o) { o.append(names); };
                 const syntax::Writer writer(write_names);
                 for (auto [form, print] : forms) {

@@ -21,6 +21,17 @@ Result<FieldInfo> FieldInfo::new_(size_t ordinal, const Field& field, FieldBuild
     return info;
 }
 
+Type FieldInfo::type_ident() const { return ident_to_type(slot_param); }
+
+GenericParam FieldInfo::generic_ty_param() const {
+    GenericParam p;
+    p.kind = GenericParamKind::Type;
+    p.ident = slot_param;
+    return p;
+}
+
+Type FieldInfo::tuplized_type_ty_param() const { return type_tuple({*field_type}); }
+
 const Type* FieldInfo::type_from_inside_option() const {
     const Type& t = *field_type;
     if (t.kind != TypeKind::Path || t.qself || t.path.segments.empty()) return nullptr;

@@ -29,6 +29,12 @@ struct FieldInfo {
     // Included fields have a setter and a slot in the builder's state.
     bool is_included() const { return !options.setter.skip; }
     bool has_default() const { return static_cast<bool>(options.default_); }
+    // `__x` as a type.
+    syntax::Type type_ident() const;
+    // `__x` as a plain type parameter.
+    syntax::GenericParam generic_ty_param() const;
+    // `(T,)`.
+    syntax::Type tuplized_type_ty_param() const;
     // The `T` of a field type written as `...::Option<T>`, else null.
     const syntax::Type* type_from_inside_option() const;
 

@@ -75,6 +75,13 @@ struct StructInfo {
 
     IncludedFields included_fields() const { return IncludedFields(field_infos); }
 
+    template <class F>
+    syntax::Generics modify_generics(F&& mutation) const {
+        syntax::Generics copy = *generics;
+        mutation(copy);
+        return copy;
+    }
+
     // The generators, in the order the driver runs them. Each writes its
     // items at the end of `out`; the driver stops at the first error.
     // `builder()`, the builder type and its `Clone` impl.
