@@ -141,7 +141,9 @@ void print_generics_impl(const Generics& g, TokenStream& out) { print_params(g, 
 void print_generics_inserting(const Generics& g, GenericsForm form, size_t at, const Writer* names, Output& out) {
     print_params(g, form, at, names, out);
 }
-void print_generics_type_args(const Generics& g, TokenStream& out) { print_params(g, GenericsForm::TypeArgs, 0, nullptr, out); }
+void print_generics_type_args(const Generics& g, TokenStream& out) {
+    print_params(g, GenericsForm::TypeArgs, 0, nullptr, out);
+}
 
 void print_where_clause(const WhereClause& w, TokenStream& out) {
     if (w.predicates.empty()) return;

@@ -123,7 +123,8 @@ void StructInfo::build_method_impl(Output& out) const {
     };
     const Writer defaulted_writer(defaulted_params);
     const auto impl_generics = [&](Output& o) {
-        print_generics_inserting(*generics, GenericsForm::Impl, lifetime_count(), defaulted.empty() ? nullptr : &defaulted_writer, o);
+        print_generics_inserting(*generics, GenericsForm::Impl, lifetime_count(),
+                                 defaulted.empty() ? nullptr : &defaulted_writer, o);
     };
 
     // Required slots set, optional ones free.

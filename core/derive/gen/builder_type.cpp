@@ -146,9 +146,15 @@ Status StructInfo::builder_creation_impl(Output& out) const {
     // which has none, takes it inline.
     Generics declared = *generics;
     carry_unsized_relaxations(*generics, declared);
-    const auto decl = [&](Output& o) { print_generics_inserting(declared, GenericsForm::Decl, 0, &fields_writer, o); };
-    const auto b_impl = [&](Output& o) { print_generics_inserting(*generics, GenericsForm::Impl, 0, &fields_writer, o); };
-    const auto b_ty = [&](Output& o) { print_generics_inserting(*generics, GenericsForm::TypeArgs, 0, &fields_writer, o); };
+    const auto decl = [&](Output& o) {
+        print_generics_inserting(declared, GenericsForm::Decl, 0, &fields_writer, o);
+    };
+    const auto b_impl = [&](Output& o) {
+        print_generics_inserting(*generics, GenericsForm::Impl, 0, &fields_writer, o);
+    };
+    const auto b_ty = [&](Output& o) {
+        print_generics_inserting(*generics, GenericsForm::TypeArgs, 0, &fields_writer, o);
+    };
 
     // `StepforgeFields: Clone` first, then the struct's predicates.
     TokenStream builder_where;

@@ -64,7 +64,8 @@ Status StructInfo::required_field_impl(const FieldInfo& field, Output& out) cons
     const Writer tuple_writer(tuple), free_writer(free);
     const auto builder_args = [&](Output& o) { write_args_with(tuple_writer, o); };
     const auto impl_generics = [&](Output& o) {
-        print_generics_inserting(*generics, GenericsForm::Impl, lifetime_count(), tail < n || !free_before.empty() ? &free_writer : nullptr, o);
+        print_generics_inserting(*generics, GenericsForm::Impl, lifetime_count(),
+                                 tail < n || !free_before.empty() ? &free_writer : nullptr, o);
     };
     TokenStream where_clause, error_enum, note;
     print_where_clause(*generics, where_clause);

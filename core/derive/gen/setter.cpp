@@ -98,7 +98,8 @@ Status StructInfo::field_impl(const FieldInfo& field, Output& out) const {
     const auto self_args = [&](Output& o) { write_args_with(source_writer, o); };
     const auto result_args = [&](Output& o) { write_args_with(target_writer, o); };
     const auto impl_generics = [&](Output& o) {
-        print_generics_inserting(*generics, GenericsForm::Impl, lifetime_count(), has_others ? &others_writer : nullptr, o);
+        print_generics_inserting(*generics, GenericsForm::Impl, lifetime_count(), has_others ? &others_writer : nullptr,
+                                 o);
     };
     TokenStream where_clause;
     print_where_clause(*generics, where_clause);
@@ -140,7 +141,8 @@ Status StructInfo::field_impl(const FieldInfo& field, Output& out) const {
                 before.end = pat.tokens.begin;
                 before.append_to(attrs);
             }
-            transform_param.render(params, {{"attrs", attrs}, {"pat", pat_tokens(pat)}, {"ty", type_tokens(*param.ty)}});
+            transform_param.render(params,
+                                   {{"attrs", attrs}, {"pat", pat_tokens(pat)}, {"ty", type_tokens(*param.ty)}});
         }
         const Expr& body = closure.sub.front();
         bool is_block = !body.tokens.empty() && body.tokens.data_begin()->is_group(Delimiter::Brace) &&

@@ -35,8 +35,8 @@ std::optional<Ident> name_token(const Token& t) {
 
 // Where a list item that starts at `i` ends: at the next top-level comma;
 // `eq` is set to the index of the `=` of an assignment (never 0: a word
-// comes before it), and stays 0 for any other item. The type of `into = T` is
-// parsed, so that the commas inside its `<...>` are its own.
+// comes before it), and stays 0 for any other item. The type of
+// `into = T` is parsed, so that the commas inside its `<...>` are its own.
 Result<uint32_t> item_end(const Tokens& list, uint32_t i, uint32_t& eq) {
     const Vec<Token>& buf = *list.buf;
     Parser p(list.buf, i, list.end, list.last_span());
