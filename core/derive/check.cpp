@@ -125,14 +125,14 @@ Status check_setter_names(const FieldInfo& f, const Vec<FieldInfo>& before, cons
                          "` method; rename the field",
                      f.name->span);
     }
-    const std::optional<Ident>& fallback = f.options.setter.fallback;
+    const syntax::Optional<Ident>& fallback = f.options.setter.fallback;
     if (fallback && unraw(*fallback) == build) return conflicts(*fallback);
     if (fallback && unraw(*fallback) == unraw(setter)) return twice(*fallback, fallback->span);
     if (!f.composed_setter && !fallback && !composed) return ok();
     composed = true;
     for (const FieldInfo& g : before) {
         if (!g.is_included()) continue;
-        const std::optional<Ident>& other = g.options.setter.fallback;
+        const syntax::Optional<Ident>& other = g.options.setter.fallback;
         const bool compared = f.composed_setter || g.composed_setter;
         if ((compared && unraw(g.setter_name()) == unraw(setter)) || (other && unraw(*other) == unraw(setter)))
             return twice(setter, f.name->span);

@@ -37,17 +37,17 @@ Punctuated<GenericArgument> make_punctuated_single(GenericArgument arg) {
     return list;
 }
 
-std::optional<syntax::Str> path_to_single_string(const Path& path) {
-    if (path.leading_colon || path.segments.size() != 1) return std::nullopt;
+syntax::Optional<syntax::Str> path_to_single_string(const Path& path) {
+    if (path.leading_colon || path.segments.size() != 1) return syntax::nullopt;
     const PathSegment& seg = path.segments.front();
-    if (seg.args_kind != PathArgsKind::None) return std::nullopt;
+    if (seg.args_kind != PathArgsKind::None) return syntax::nullopt;
     return seg.ident.text;
 }
 
-std::optional<syntax::Str> expr_to_single_string(const Expr& expr) {
+syntax::Optional<syntax::Str> expr_to_single_string(const Expr& expr) {
     // `<T>::name` is no plain name: the `::` after the qualified self counts
     // as the path's leading `::` (and `<T as Tr>::name` has Tr's segments).
-    if (expr.kind != ExprKind::Path || expr.qself) return std::nullopt;
+    if (expr.kind != ExprKind::Path || expr.qself) return syntax::nullopt;
     return path_to_single_string(expr.path);
 }
 
@@ -69,7 +69,7 @@ AngleArgs type_position_args(const Generics& generics) {
     struct Written {
         bool lifetime;
         uint32_t begin, end;
-        std::optional<Span> comma;
+        syntax::Optional<Span> comma;
     };
     Vec<Written> written;
     written.reserve(params.size());
@@ -92,7 +92,7 @@ AngleArgs type_position_args(const Generics& generics) {
         arg.tokens = Tokens(all);
         arg.tokens.begin = w.begin;
         arg.tokens.end = w.end;
-        std::optional<Span> comma = w.comma;
+        syntax::Optional<Span> comma = w.comma;
         if (!comma && i + 1 < written.size()) comma = Span::call_site();
         args.args.items.push_back({std::move(arg), comma});
     }
@@ -112,7 +112,7 @@ void print_type_args_with(const Generics& generics, const TokenStream& first, To
     // and `pending` says that it had none.
     size_t printed = 0;
     bool pending = false;
-    const auto argument = [&](const GenericParam& p, std::optional<Span> comma) {
+    const auto argument = [&](const GenericParam& p, syntax::Optional<Span> comma) {
         if (p.kind == GenericParamKind::Lifetime) out.punct('\'', Spacing::Joint, p.apostrophe);
         out.ident(p.ident.text, p.ident.span);
         ++printed;

@@ -2,8 +2,7 @@
 // readers and the generators.
 #pragma once
 
-#include <optional>
-
+#include "base/optional.h"
 #include "base/str.h"
 #include "base/vec.h"
 #include "syntax/ast.h"
@@ -22,8 +21,8 @@ syntax::Punctuated<syntax::GenericArgument> make_punctuated_single(syntax::Gener
 syntax::GenericArgument type_argument(syntax::Type ty);
 
 // The identifier of a one-segment path without `::` or arguments.
-std::optional<syntax::Str> path_to_single_string(const syntax::Path& path);
-std::optional<syntax::Str> expr_to_single_string(const syntax::Expr& expr);
+syntax::Optional<syntax::Str> path_to_single_string(const syntax::Path& path);
+syntax::Optional<syntax::Str> expr_to_single_string(const syntax::Expr& expr);
 syntax::Str strip_raw_ident_prefix(syntax::Str text);
 
 // The struct's generic arguments in type position, `<'a, T, N>`, as an

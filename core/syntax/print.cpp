@@ -110,7 +110,7 @@ void print_params(const Generics& g, GenericsForm form, size_t at, const Writer*
     out.punct('<', Spacing::Alone, g.lt.value_or(Span::call_site()));
     // `pending` means the element printed last has no comma of its own yet.
     bool pending = false;
-    const auto comma = [&](std::optional<Span> c) {
+    const auto comma = [&](syntax::Optional<Span> c) {
         pending = !c;
         if (c) out.punct(',', Spacing::Alone, *c);
     };
@@ -119,14 +119,14 @@ void print_params(const Generics& g, GenericsForm form, size_t at, const Writer*
             if (names && pass == 1 && i == at) {
                 if (pending) out.punct(',');
                 write_inserted(*names, out);
-                comma(names_last ? std::nullopt : std::optional<Span>(Span::call_site()));
+                comma(names_last ? syntax::nullopt : syntax::Optional<Span>(Span::call_site()));
             }
             if (i == items.size()) break;
             const GenericParam& p = items[i].value;
             if ((p.kind == GenericParamKind::Lifetime) != (pass == 0)) continue;
             if (pending) out.punct(',');
             print_param(p, form, out);
-            std::optional<Span> own = items[i].comma;
+            syntax::Optional<Span> own = items[i].comma;
             if (!own && names_last && i + 1 == items.size()) own = Span::call_site();
             comma(own);
         }

@@ -2,8 +2,7 @@
 // its options read.
 #pragma once
 
-#include <optional>
-
+#include "base/optional.h"
 #include "derive/options/records.h"
 #include "syntax/ast.h"
 #include "syntax/error.h"
@@ -15,7 +14,7 @@ struct FieldInfo {
     const syntax::Ident* name = nullptr;
     // A setter name composed from the prefix, the field's name without
     // `r#` and the suffix (raw when a keyword), when they give one.
-    std::optional<syntax::Ident> composed_setter;
+    syntax::Optional<syntax::Ident> composed_setter;
     // The field's type-state parameter, `__name`, where a generic impl
     // leaves this field's slot free.
     syntax::Ident slot_param;

@@ -25,11 +25,11 @@ uint32_t without_invisible(const Vec<Token>& buf, uint32_t i, uint32_t end) {
 }
 
 // One identifier token that a name may be.
-std::optional<Ident> name_token(const Token& t) {
-    if (!t.is_ident()) return std::nullopt;
+syntax::Optional<Ident> name_token(const Token& t) {
+    if (!t.is_ident()) return syntax::nullopt;
     std::string_view text = t.text;
     bool raw = text.rfind("r#", 0) == 0;
-    if (!raw && is_keyword(text)) return std::nullopt;
+    if (!raw && is_keyword(text)) return syntax::nullopt;
     return Ident{t.text.str(), t.span};
 }
 
@@ -65,7 +65,7 @@ Tokens view(const Tokens& of, uint32_t begin, uint32_t end) {
 Result<Visibility> visibility_value(const Tokens& value) {
     const Vec<Token>& buf = *value.buf;
     uint32_t i = without_invisible(buf, value.begin, value.end);
-    std::optional<Str> text;
+    syntax::Optional<Str> text;
     if (i < value.end && buf[i].is_literal() && buf[i].tree_end(i) == value.end)
         text = string_literal_value(buf[i].text);
     if (!text) return spanned_error(value, kVisibilityExpected);

@@ -3,9 +3,9 @@
 // the names the option language takes.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
+#include "base/optional.h"
 #include "derive/options/records.h"
 #include "syntax/ast.h"
 #include "syntax/error.h"

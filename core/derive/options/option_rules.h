@@ -12,8 +12,8 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 
+#include "base/optional.h"
 #include "base/vec.h"
 #include "derive/options/option_item.h"
 #include "derive/util.h"
@@ -26,14 +26,14 @@ template <class Record>
 struct OptionRule {
     OptionItem::Kind shape;
     const char* word;
-    std::optional<syntax::Span> Record::*flag;
+    syntax::Optional<syntax::Span> Record::*flag;
     const char* repeated;  // a flag's message for the word given while on
     syntax::Box<syntax::Expr> Record::*value;
     syntax::Status (*read)(Record& record, const OptionItem& item);
 };
 
 template <class Record>
-constexpr OptionRule<Record> flag_rule(const char* word, std::optional<syntax::Span> Record::*flag,
+constexpr OptionRule<Record> flag_rule(const char* word, syntax::Optional<syntax::Span> Record::*flag,
                                        const char* repeated) {
     return {OptionItem::Word, word, flag, repeated, nullptr, nullptr};
 }
@@ -45,7 +45,7 @@ constexpr OptionRule<Record> value_rule(const char* word, syntax::Box<syntax::Ex
 
 // `!word` for a flag or a value.
 template <class Record>
-constexpr OptionRule<Record> clear_rule(const char* word, std::optional<syntax::Span> Record::*flag) {
+constexpr OptionRule<Record> clear_rule(const char* word, syntax::Optional<syntax::Span> Record::*flag) {
     return {OptionItem::Negation, word, flag, nullptr, nullptr, nullptr};
 }
 template <class Record>
@@ -73,7 +73,7 @@ syntax::Status apply_rules(Record& record, const syntax::Expr& written, bool neg
             if (rule.flag) (record.*rule.flag).reset();
             if (rule.value) (record.*rule.value).reset();
         } else if (rule.flag) {
-            std::optional<syntax::Span>& flag = record.*rule.flag;
+            syntax::Optional<syntax::Span>& flag = record.*rule.flag;
             if (flag) return spanned_error(o.item->tokens, rule.repeated);
             flag = o.item->tokens.first_span();
         } else {

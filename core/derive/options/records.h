@@ -6,13 +6,12 @@
 // is a member here and a row there, and a new rule between options goes
 // with the others in check.cpp. An option's value is held in a Box, null
 // while the option is not given: a heap cell is nothing beside the parse
-// that gives the value, and a std::optional of each of these types would
+// that gives the value, and a syntax::Optional of each of these types would
 // be compiled for them alone.
 #pragma once
 
-#include <optional>
-
 #include "base/box.h"
+#include "base/optional.h"
 #include "base/vec.h"
 #include "syntax/ast.h"
 #include "syntax/error.h"
@@ -39,16 +38,16 @@ struct Affix {
 // switched it on) is present.
 struct SetterSettings {
     syntax::Box<syntax::Expr> doc;
-    std::optional<syntax::Span> skip;
-    std::optional<syntax::Span> auto_into;
-    std::optional<syntax::Span> strip_option;
-    std::optional<syntax::Span> strip_bool;
+    syntax::Optional<syntax::Span> skip;
+    syntax::Optional<syntax::Span> auto_into;
+    syntax::Optional<syntax::Span> strip_option;
+    syntax::Optional<syntax::Span> strip_bool;
     syntax::Box<Transform> transform;
     syntax::Box<Affix> prefix;
     syntax::Box<Affix> suffix;
     // `strip_option(fallback = name)`: a second setter taking the `Option`;
     // only while `strip_option` is on.
-    std::optional<syntax::Ident> fallback;
+    syntax::Optional<syntax::Ident> fallback;
 
     syntax::Status apply_meta(const syntax::Expr& item);
 };
@@ -70,10 +69,10 @@ struct FieldBuilderAttr {
 // sub-option stays absent until given, and a later list replaces only the
 // sub-options it gives.
 struct ApiOptions {
-    std::optional<syntax::Ident> name;
+    syntax::Optional<syntax::Ident> name;
     syntax::Box<syntax::Visibility> vis;  // its tokens carry the string's span
     // `build_method` only: a bare `into` (the word), or `into = T`.
-    std::optional<syntax::Span> into;
+    syntax::Optional<syntax::Span> into;
     syntax::Box<syntax::Type> into_type;
 
     bool converts() const { return into || into_type; }
