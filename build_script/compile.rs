@@ -4,6 +4,7 @@ use super::env::{self, words};
 use super::fresh;
 use super::jobserver::{self, Job};
 use super::units::Unit;
+use std::cmp::Reverse;
 use std::io::ErrorKind;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Stdio};
@@ -59,25 +60,27 @@ impl Compiler {
     /// Compiles the units that are not fresh into `dir`, `jobs` at a time,
     /// and returns every unit's object, in the units' order.
     pub fn compile(&self, units: &[Unit], dir: &Path, jobs: usize) -> Result<Vec<PathBuf>, String> {
-        let mut objects = Vec::new();
+        let object = |unit: &Unit| dir.join(&unit.name).with_extension("o");
+        // The largest first, by its sources, so that the small ones fill in
+        // beside it rather than hold it back.
+        let mut by_size: Vec<&Unit> = units.iter().collect();
+        by_size.sort_by_key(|unit| Reverse(unit.sources.len()));
         let mut pending = Vec::new();
-        for unit in units {
+        for unit in by_size {
             let source = unit.write_unity_file(dir)?;
             let stem = dir.join(&unit.name);
-            let object = stem.with_extension("o");
             let mut args = self.program.clone();
             args.extend_from_slice(&self.flags);
             args.extend(unit.flags(self.gnu));
             args.extend_from_slice(&self.user_flags);
             let line = shell_line(&args);
-            objects.push(object.clone());
             if !fresh::is_fresh(&stem, &line) {
                 // A compiler killed midway leaves an object that must not
                 // pass for fresh: the stamp goes until it is written again.
                 let _ = std::fs::remove_file(stem.with_extension("flags"));
                 let mut command = command(&args);
                 command.arg("-MMD").arg("-MF").arg(stem.with_extension("d"));
-                command.arg("-c").arg(&source).arg("-o").arg(object);
+                command.arg("-c").arg(&source).arg("-o").arg(object(unit));
                 pending.push(Job {
                     stem,
                     line,
@@ -86,7 +89,7 @@ impl Compiler {
             }
         }
         jobserver::run(pending, jobs)?;
-        Ok(objects)
+        Ok(units.iter().map(object).collect())
     }
 }
 

@@ -8,6 +8,7 @@ use std::fs::{self, File};
 use std::io::{Read, Write};
 use std::path::PathBuf;
 use std::process::{Child, Command, Stdio};
+use std::{thread, time::Duration};
 
 pub struct Job {
     /// The object's path without `.o`, as fresh.rs takes it.
@@ -17,13 +18,12 @@ pub struct Job {
     pub command: Command,
 }
 
-/// Runs the jobs in order, `jobs` at a time: the first on the build
-/// script's own job, each other one on a token when there is a jobserver.
+/// Runs the jobs in order, `max` at a time, the next as soon as one ends:
+/// the first on the script's own job, the others on jobserver tokens.
 pub fn run(jobs: Vec<Job>, max: usize) -> Result<(), String> {
     let mut tokens = jobserver();
     let mut pending = jobs.into_iter().peekable();
-    // Oldest first, each with the token it holds (`None`: the script's own
-    // job, or no jobserver).
+    // With the token each holds (`None`: the script's own job, or none).
     let mut running: Vec<(Job, Child, Option<u8>)> = Vec::new();
     let mut failures = String::new();
     while pending.peek().is_some() || !running.is_empty() {
@@ -38,30 +38,34 @@ pub fn run(jobs: Vec<Job>, max: usize) -> Result<(), String> {
                 _ => None,
             };
             let mut job = pending.next().unwrap_or_else(|| unreachable!());
-            let child = job
-                .command
-                .stdout(Stdio::null())
-                .stderr(Stdio::piped())
-                .spawn();
+            // A file, not a pipe, which a talkative compiler could fill.
+            let errors = job.stem.with_extension("stderr");
+            let errors = File::create(&errors).map_err(|e| format!("{}: {e}", errors.display()))?;
+            let child = job.command.stdout(Stdio::null()).stderr(errors).spawn();
             let child = child.map_err(|e| format!("`{}` could not run: {e}", job.line))?;
             running.push((job, child, token));
         }
-        // Waiting for the oldest cannot deadlock: a child whose error pipe
-        // is full waits for its turn, the others run on.
-        let (job, child, token) = running.remove(0);
-        let output = child.wait_with_output();
+        let (job, mut child, token) = loop {
+            let done = |(_, child, _): &mut (Job, Child, _)| !matches!(child.try_wait(), Ok(None));
+            match running.iter_mut().position(done) {
+                Some(i) => break running.remove(i),
+                None => thread::sleep(Duration::from_millis(2)),
+            }
+        };
+        let status = child.wait();
         if let (Some((_, write)), Some(token)) = (tokens.as_mut(), token) {
             // One byte into a pipe is written whole or not at all.
             let _ = write.write(&[token]);
         }
-        match output {
+        match status {
             // Unwritten, the stamp only costs a rebuild.
-            Ok(output) if output.status.success() => {
+            Ok(status) if status.success() => {
                 let _ = fs::write(job.stem.with_extension("flags"), &job.line);
             }
-            Ok(output) => {
-                let errors = String::from_utf8_lossy(&output.stderr);
-                failures += &format!("`{}` failed ({}):\n{errors}\n", job.line, output.status);
+            Ok(status) => {
+                let errors = fs::read(job.stem.with_extension("stderr")).unwrap_or_default();
+                let errors = String::from_utf8_lossy(&errors);
+                failures += &format!("`{}` failed ({status}):\n{errors}\n", job.line);
             }
             Err(e) => failures += &format!("`{}` could not run: {e}\n", job.line),
         }
