@@ -52,7 +52,8 @@ pub fn declared(root: &Path) -> Result<Vec<Unit>, String> {
     let text = fs::read_to_string(root.join("core/units.txt"));
     let text = text.map_err(|e| format!("cannot read core/units.txt: {e}"))?;
     let mut units: Vec<Unit> = Vec::new();
-    for (line, number) in text.lines().zip(1..) {
+    for (index, line) in text.lines().enumerate() {
+        let number = index + 1;
         let mut words = line.split_whitespace();
         match (words.next(), words.next(), words.next(), units.last_mut()) {
             (None, ..) => {}
