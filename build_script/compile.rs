@@ -1,9 +1,7 @@
 //! The C++ compiler: which one, its flags, and running it on the units.
 
-use super::env::{self, words};
-use super::{fresh, jobserver, units::Unit};
-use std::process::{Command, Stdio};
-use std::{fs, io::ErrorKind, path::Path};
+use super::{env, env::words, fresh, jobserver, units::Unit};
+use std::{fs, io::ErrorKind, path::Path, process::Command, process::Stdio};
 
 // UBSan only: ASan cannot be loaded into an uninstrumented rustc with
 // dlopen, while UBSan's runtime links statically into the proc macro.

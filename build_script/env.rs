@@ -55,5 +55,9 @@ pub fn tool(base: &str, default: &str) -> Result<Vec<String>, String> {
 }
 
 pub fn words(text: &str) -> Vec<String> {
-    text.split_whitespace().map(String::from).collect()
+    let mut words = Vec::new();
+    for word in text.split_whitespace() {
+        words.push(word.to_string());
+    }
+    words
 }

@@ -59,11 +59,10 @@ pub fn run(mut jobs: Vec<Job>, max: usize) -> Result<(), String> {
             Err(e) => failures += &format!("`{}` could not run: {e}\n", job.line),
         }
     }
-    if failures.is_empty() {
-        Ok(())
-    } else {
-        Err(failures)
+    if !failures.is_empty() {
+        return Err(failures);
     }
+    Ok(())
 }
 
 /// The jobserver's read and write ends, from `CARGO_MAKEFLAGS`.

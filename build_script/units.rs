@@ -38,9 +38,8 @@ impl Unit {
         for source in &self.sources {
             text += &format!("#include \"{source}\"\n");
         }
-        match fs::read_to_string(&path) {
-            Ok(written) if written == text => {}
-            _ => fs::write(&path, &text).map_err(|e| format!("cannot write {path}: {e}"))?,
+        if fs::read_to_string(&path).map_or(true, |written| written != text) {
+            fs::write(&path, &text).map_err(|e| format!("cannot write {path}: {e}"))?;
         }
         Ok(path)
     }
@@ -62,7 +61,7 @@ pub fn declared(root: &Path) -> Result<Vec<Unit>, String> {
                 units.push(Unit {
                     name: name.to_string(),
                     exceptions: exceptions == "exceptions",
-                    level: words.map(String::from).collect(),
+                    level: super::env::words(line).split_off(3),
                     sources: Vec::new(),
                 })
             }
