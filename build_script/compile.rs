@@ -55,7 +55,8 @@ impl Compiler {
     /// and returns every unit's object, in the units' order.
     pub fn compile(&self, units: &[Unit], dir: &str, jobs: usize) -> Result<Vec<String>, String> {
         let mut objects = Vec::new();
-        let mut pending = Vec::new();
+        // The largest units first, so that the small ones fill in beside them.
+        let (mut pending, mut sizes) = (Vec::new(), Vec::new());
         for unit in units {
             let source = unit.write_unity_file(dir)?;
             let stem = format!("{dir}/{}", unit.name);
@@ -75,11 +76,14 @@ impl Compiler {
                 let mut command = command(&args);
                 command.arg("-MMD").arg("-MF").arg(&format!("{stem}.d"));
                 command.arg("-c").arg(&source).arg("-o").arg(&object);
-                pending.push(jobserver::Job {
+                let job = jobserver::Job {
                     stem,
                     line,
                     command,
-                });
+                };
+                let at = sizes.partition_point(|&size| size >= unit.sources.len());
+                sizes.insert(at, unit.sources.len());
+                pending.insert(at, job);
             }
             objects.push(object);
         }

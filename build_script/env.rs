@@ -55,9 +55,5 @@ pub fn tool(base: &str, default: &str) -> Result<Vec<String>, String> {
 }
 
 pub fn words(text: &str) -> Vec<String> {
-    let mut words = Vec::new();
-    for word in text.split_whitespace() {
-        words.push(word.to_string());
-    }
-    words
+    text.split_whitespace().map(String::from).collect()
 }

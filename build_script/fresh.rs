@@ -32,25 +32,19 @@ pub fn is_fresh(stem: &str, command_line: &str) -> bool {
 /// The file names of a make rule: `\ `, `\#` and `$$` are a space, `#` and
 /// `$` in a name; a backslash before a newline continues the line.
 fn make_words(text: &str) -> Vec<String> {
-    let mut words = Vec::new();
-    let mut word = String::new();
+    let mut words = vec![String::new()];
     let mut chars = text.chars();
     while let Some(c) = chars.next() {
+        let word = words.last_mut().unwrap();
         match (c, chars.clone().next()) {
             ('\\', Some(escaped @ (' ' | '#'))) | ('$', Some(escaped @ '$')) => {
                 word.push(escaped);
                 chars.next();
             }
-            ('\\', Some('\n')) | (' ' | '\t' | '\r' | '\n', _) => {
-                if !word.is_empty() {
-                    words.push(std::mem::take(&mut word));
-                }
-            }
+            ('\\', Some('\n')) | (' ' | '\t' | '\r' | '\n', _) => words.push(String::new()),
             _ => word.push(c),
         }
     }
-    if !word.is_empty() {
-        words.push(word);
-    }
+    words.retain(|word| !word.is_empty());
     words
 }

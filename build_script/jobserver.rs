@@ -7,6 +7,7 @@
 use std::fs::{self, File};
 use std::io::{Read, Write};
 use std::process::{Child, Command, Stdio};
+use std::{thread, time::Duration};
 
 pub struct Job {
     /// The object's path without `.o`, as fresh.rs takes it.
@@ -16,45 +17,51 @@ pub struct Job {
     pub command: Command,
 }
 
-/// Runs the jobs in order, `max` at a time: the first on the build script's
-/// own job, each other one on a token when there is a jobserver.
-pub fn run(mut jobs: Vec<Job>, max: usize) -> Result<(), String> {
+/// Runs the jobs in order, `max` at a time, the next as soon as one ends.
+pub fn run(jobs: Vec<Job>, max: usize) -> Result<(), String> {
     let mut tokens = jobserver();
-    // The compilers of jobs[done..], oldest first, and the tokens taken for
-    // all of them but one.
-    let mut children: Vec<Child> = Vec::new();
-    let mut held = Vec::new();
+    let mut pending = jobs.into_iter();
+    // The compilers running, and the tokens taken for all of them but one.
+    let (mut running, mut held) = (Vec::new(), Vec::new());
     let mut failures = String::new();
-    for done in 0..jobs.len() {
-        while children.len() < max && done + children.len() < jobs.len() {
-            if let (Some((read, _)), false) = (tokens.as_mut(), children.is_empty()) {
+    while pending.len() > 0 || !running.is_empty() {
+        while running.len() < max && pending.len() > 0 {
+            if let (Some((read, _)), false) = (tokens.as_mut(), running.is_empty()) {
                 let mut byte = [0u8];
                 match read.read(&mut byte) {
                     Ok(1) => held.push(byte[0]),
                     _ => break,
                 }
             }
-            let job = &mut jobs[done + children.len()];
-            let command = job.command.stdout(Stdio::null()).stderr(Stdio::piped());
-            let child = command.spawn();
-            children.push(child.map_err(|e| format!("`{}` could not run: {e}", job.line))?);
+            let mut job = pending.next().expect("a pending job");
+            // A file, not a pipe, which a talkative compiler could fill.
+            let errors = format!("{}.stderr", job.stem);
+            let errors = File::create(&errors).map_err(|e| format!("{errors}: {e}"))?;
+            let child = job.command.stdout(Stdio::null()).stderr(errors).spawn();
+            let child = child.map_err(|e| format!("`{}` could not run: {e}", job.line))?;
+            running.push((child, job));
         }
-        // Waiting for the oldest cannot deadlock: a child whose error pipe
-        // is full waits for its turn, the others run on.
-        let output = children.remove(0).wait_with_output();
+        let (mut child, job) = loop {
+            let done = |(child, _): &mut (Child, Job)| !matches!(child.try_wait(), Ok(None));
+            match running.iter_mut().position(done) {
+                Some(i) => break running.remove(i),
+                None => thread::sleep(Duration::from_millis(2)),
+            }
+        };
+        let status = child.wait();
         if let (Some((_, write)), Some(token)) = (tokens.as_mut(), held.pop()) {
             // One byte into a pipe is written whole or not at all.
             let _ = write.write(&[token]);
         }
-        let job = &jobs[done];
-        match output {
+        match status {
             // Unwritten, the stamp only costs a rebuild.
-            Ok(output) if output.status.success() => {
+            Ok(status) if status.success() => {
                 let _ = fs::write(format!("{}.flags", job.stem), &job.line);
             }
-            Ok(output) => {
-                let errors = String::from_utf8_lossy(&output.stderr);
-                failures += &format!("`{}` failed ({}):\n{errors}\n", job.line, output.status);
+            Ok(status) => {
+                let errors = fs::read(format!("{}.stderr", job.stem)).unwrap_or_default();
+                let errors = String::from_utf8_lossy(&errors);
+                failures += &format!("`{}` failed ({status}):\n{errors}", job.line);
             }
             Err(e) => failures += &format!("`{}` could not run: {e}\n", job.line),
         }
@@ -89,12 +96,10 @@ fn open(auth: &str) -> Option<(File, File)> {
         return None;
     }
     let fd = |n: &str| Some(format!("/proc/self/fd/{}", n.parse::<usize>().ok()?));
-    let (read, write) = match auth.strip_prefix("fifo:") {
-        Some(path) => (path.to_string(), path.to_string()),
-        None => {
-            let (read, write) = auth.split_once(',')?;
-            (fd(read)?, fd(write)?)
-        }
+    let (read, write) = match (auth.strip_prefix("fifo:"), auth.split_once(',')) {
+        (Some(path), _) => (path.to_string(), path.to_string()),
+        (None, Some((read, write))) => (fd(read)?, fd(write)?),
+        (None, None) => return None,
     };
     let open = |path: &str, write: bool| {
         let mut options = File::options();

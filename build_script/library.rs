@@ -16,7 +16,7 @@ use std::path::Path;
 /// why not and exits.
 pub fn build_or_exit(root: &Path, extra: Vec<units::Unit>) {
     if let Err(message) = build(root, extra) {
-        eprintln!("error: stepforge: {}", message.trim_end());
+        eprintln!("error: stepforge: {message}");
         std::process::exit(1);
     }
 }

@@ -32,8 +32,9 @@ pub fn directives(out: &str, compiler: &Compiler, sanitize: bool) -> Result<(), 
         // The static UBSan runtime, linked whole into the proc macro.
         let mut query = command(&compiler.program);
         let output = query.arg("-print-file-name=libubsan.a").output();
-        let printed = output.map(|o| String::from_utf8_lossy(&o.stdout).trim_end().to_string());
-        match Path::new(&printed.unwrap_or_default()).parent() {
+        let printed = output.map(|o| String::from_utf8_lossy(&o.stdout).into_owned());
+        let printed = printed.unwrap_or_default();
+        match Path::new(printed.lines().next().unwrap_or_default()).parent() {
             Some(dir) if dir.join("libubsan.a").is_file() => {
                 println!("cargo:rustc-link-search=native={}", dir.display());
                 println!("cargo:rustc-link-lib=static:+whole-archive=ubsan");

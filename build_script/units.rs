@@ -61,7 +61,7 @@ pub fn declared(root: &Path) -> Result<Vec<Unit>, String> {
                 units.push(Unit {
                     name: name.to_string(),
                     exceptions: exceptions == "exceptions",
-                    level: super::env::words(line).split_off(3),
+                    level: words.map(String::from).collect(),
                     sources: Vec::new(),
                 })
             }
@@ -81,10 +81,9 @@ fn check_listed(units: &[Unit], dir: &Path, rel: &str) -> Result<(), String> {
     let unreadable = |e: io::Error| format!("cannot list {rel}: {e}");
     for entry in fs::read_dir(dir).map_err(unreadable)? {
         let entry = entry.map_err(unreadable)?;
-        let path = entry.path();
         let name = format!("{rel}/{}", entry.file_name().to_string_lossy());
-        if path.is_dir() {
-            check_listed(units, &path, &name)?;
+        if entry.path().is_dir() {
+            check_listed(units, &entry.path(), &name)?;
         } else if name.ends_with(".cpp") && !units.iter().any(|unit| unit.sources.contains(&name)) {
             return Err(format!("{name} is in no unit of core/units.txt"));
         }

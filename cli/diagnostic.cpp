@@ -78,7 +78,7 @@ syntax::Vec<syntax::ErrorMessage> take_compile_errors(syntax::TokenStream& ts) {
         bool call = i + 3 < t.size() && t[i].is_ident("compile_error") && t[i + 1].is_punct('!') &&
                     (t[i + 2].is_group(syntax::Delimiter::Brace) || t[i + 2].is_group(syntax::Delimiter::Parenthesis)) &&
                     t[i + 2].len == 1 && t[i + 3].is_literal();
-        auto message = call ? syntax::string_literal_value(t[i + 3].text) : std::nullopt;
+        auto message = call ? syntax::string_literal_value(t[i + 3].text) : syntax::nullopt;
         if (message) {
             errors.push_back({std::move(*message), t[i].span, t[i + 3].span});
             i += 4;

@@ -54,15 +54,15 @@ bool exchange(Fd& to, Fd& from, const std::string& input, std::string& output) {
 
 }  // namespace
 
-std::optional<std::string> run_rustfmt(const std::string& source) {
+syntax::Optional<std::string> run_rustfmt(const std::string& source) {
     int in_pipe[2], out_pipe[2];
-    if (::pipe2(in_pipe, O_CLOEXEC) != 0) return std::nullopt;
+    if (::pipe2(in_pipe, O_CLOEXEC) != 0) return syntax::nullopt;
     Fd in_read{in_pipe[0]}, in_write{in_pipe[1]};
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0) return std::nullopt;
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0) return syntax::nullopt;
     Fd out_read{out_pipe[0]}, out_write{out_pipe[1]};
 
     posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
+    if (posix_spawn_file_actions_init(&actions) != 0) return syntax::nullopt;
     posix_spawn_file_actions_adddup2(&actions, in_read.fd, 0);
     posix_spawn_file_actions_adddup2(&actions, out_write.fd, 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -73,7 +73,7 @@ std::optional<std::string> run_rustfmt(const std::string& source) {
     posix_spawn_file_actions_destroy(&actions);
     in_read.reset();
     out_write.reset();
-    if (spawned != 0) return std::nullopt;
+    if (spawned != 0) return syntax::nullopt;
     // Only our ends: the child's share no file description with them.
     ::fcntl(in_write.fd, F_SETFL, O_NONBLOCK);
     ::fcntl(out_read.fd, F_SETFL, O_NONBLOCK);
@@ -85,7 +85,7 @@ std::optional<std::string> run_rustfmt(const std::string& source) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.empty()) return std::nullopt;
+    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.empty()) return syntax::nullopt;
     return output;
 }
 

@@ -1,13 +1,13 @@
 // Formatting through an installed rustfmt.
 #pragma once
 
-#include <optional>
+#include "base/optional.h"
 #include <string>
 
 namespace stepforge::cli {
 
 // `rustfmt --edition 2021` run on `source` (found on PATH, never through a
 // shell); nothing when it cannot be run or does not succeed.
-std::optional<std::string> run_rustfmt(const std::string& source);
+syntax::Optional<std::string> run_rustfmt(const std::string& source);
 
 }  // namespace stepforge::cli

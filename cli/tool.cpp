@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <optional>
+#include "base/optional.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,7 +80,7 @@ void place_call_site(syntax::Vec<syntax::ErrorMessage>& messages, const DerivedI
 syntax::TokenStream derive(const syntax::TokenStream& input) {
     syntax::Vec<SfToken> records = stepforge::input_records(input);
     SfOutput published = stepforge_derive(records.data(), records.size());
-    std::optional<syntax::TokenStream> out = stepforge::decode_records(published);
+    syntax::Optional<syntax::TokenStream> out = stepforge::decode_records(published);
     stepforge_free(published);
     bool refused = !out;
     if (out)
@@ -97,7 +97,7 @@ syntax::TokenStream derive(const syntax::TokenStream& input) {
     }
     for (syntax::Token& t : out->toks)
         if (!t.span.is_call_site()) t.span = input.toks[t.span.id - 1].span;
-    return std::move(out).value();
+    return std::move(*out);
 }
 
 struct Expansion {
@@ -116,7 +116,7 @@ std::string format_all(const std::vector<Expansion>& items, bool use_rustfmt) {
         text.clear();
     }
     for (const auto& item : items) {
-        std::optional<std::string> formatted;
+        syntax::Optional<std::string> formatted;
         if (use_rustfmt) formatted = run_rustfmt(syntax::to_text(item.tokens));
         text += (text.empty() ? "" : "\n") + item.header + (formatted ? *formatted : format_tokens(item.tokens));
     }

@@ -44,8 +44,8 @@ bool same_stream(const syntax::TokenStream& a, const syntax::TokenStream& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto ts = syntax::lex(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!ts) return 0;
-    std::optional<syntax::TokenStream> first = stepforge::published_tokens(stepforge::derive_stepforge(*ts));
-    std::optional<syntax::TokenStream> again = stepforge::published_tokens(stepforge::derive_stepforge(*ts));
+    syntax::Optional<syntax::TokenStream> first = stepforge::published_tokens(stepforge::derive_stepforge(*ts));
+    syntax::Optional<syntax::TokenStream> again = stepforge::published_tokens(stepforge::derive_stepforge(*ts));
     if (!first || !again || syntax::to_text(*first) != syntax::to_text(*again)) std::abort();
     const syntax::TokenStream& a = *first;
     // An error answer is compile errors only; generated items start with
@@ -58,11 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // sends them; the same expansion with those spans is what must arrive.
     syntax::TokenStream spanned = *ts;
     for (size_t i = 0; i < spanned.size(); ++i) spanned.toks[i].span = syntax::Span{static_cast<uint32_t>(i + 1)};
-    std::optional<syntax::TokenStream> expected = stepforge::published_tokens(stepforge::derive_stepforge(spanned));
+    syntax::Optional<syntax::TokenStream> expected = stepforge::published_tokens(stepforge::derive_stepforge(spanned));
     if (!expected) std::abort();
     syntax::Vec<SfToken> input = stepforge::input_records(spanned);
     SfOutput out = stepforge_derive(input.data(), input.size());
-    std::optional<syntax::TokenStream> decoded = stepforge::decode_records(out);
+    syntax::Optional<syntax::TokenStream> decoded = stepforge::decode_records(out);
     stepforge_free(out);
     if (!decoded) std::abort();
     const syntax::TokenStream& published = *decoded;

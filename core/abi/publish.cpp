@@ -4,10 +4,10 @@
 // A token with a span of the user's crosses alone, with that span; a group
 // holding one crosses as a group record, or, when it equals a group sent
 // before, as an SF_REPEAT of it.
+#include "base/optional.h"
 #include "publish.h"
 
 #include <cstring>
-#include <optional>
 
 #include "base/order.h"
 #include "entry.h"
@@ -76,7 +76,7 @@ class Publisher {
 public:
     Publisher(Owned& owned, InputView in) : owned_(owned), out_(owned.output), pieces_(out_.pieces()), in_(in) {}
 
-    std::optional<syntax::Str> run(SfOutput& result) {
+    syntax::Optional<syntax::Str> run(SfOutput& result) {
         const size_t n = pieces_.size();
         // Text runs leave about one record for every two pieces.
         records().reserve(n / 2 + 64);
@@ -113,7 +113,7 @@ public:
         }
         if (repeats_) stepforge::number_kept_groups(records());
         result = SfOutput{records().data(), records().size(), &owned_};
-        return std::nullopt;
+        return syntax::nullopt;
     }
 
 private:
@@ -261,7 +261,7 @@ private:
     OutputCheck check_;
     SentGroups* sent_ = nullptr;
     bool repeats_ = false;
-    std::optional<syntax::Str> problem_;
+    syntax::Optional<syntax::Str> problem_;
     // The run of plain pieces not yet published: pieces [begin, end), the
     // tokens they hold, where their text ends, and how many joint
     // punctuation marks end it.
@@ -291,7 +291,7 @@ SfOutput stepforge::publish_output(Output output, const SfToken* input, size_t c
     owned->output = std::move(output);
     InputView in{input, input ? count : 0};
     SfOutput out{};
-    if (std::optional<syntax::Str> problem = Publisher(*owned, in).run(out)) {
+    if (syntax::Optional<syntax::Str> problem = Publisher(*owned, in).run(out)) {
         owned->output = internal_error(*problem);
         owned->records.clear();
         owned->relexed.clear();

@@ -4,9 +4,9 @@
 // Rust, compiles none of it.)
 #pragma once
 
-#include <optional>
 #include <string_view>
 
+#include "base/optional.h"
 #include "base/vec.h"
 #include "ffi.h"
 #include "publish.h"
@@ -34,7 +34,7 @@ inline syntax::Vec<SfToken> input_records(const syntax::TokenStream& input) {
 // it: texts lexed (their tokens at the call site), repeats copied from the
 // group they name, span ids kept. Nothing when the host would refuse a
 // record.
-inline std::optional<syntax::TokenStream> decode_records(const SfOutput& out) {
+inline syntax::Optional<syntax::TokenStream> decode_records(const SfOutput& out) {
     syntax::TokenStream ts;
     // Kept groups are numbered in record order, and filled when they close.
     syntax::Vec<syntax::TokenStream> kept;
@@ -62,11 +62,11 @@ inline std::optional<syntax::TokenStream> decode_records(const SfOutput& out) {
         case SF_IDENT: ts.ident(text, span); break;
         case SF_LITERAL: ts.literal(text, span); break;
         case SF_PUNCT:
-            if (text.size() != 1 || r.flag > 1) return std::nullopt;
+            if (text.size() != 1 || r.flag > 1) return syntax::nullopt;
             ts.punct(text[0], r.flag ? syntax::Spacing::Joint : syntax::Spacing::Alone, span);
             break;
         case SF_GROUP: {
-            if (r.len > room - i - 1) return std::nullopt;
+            if (r.len > room - i - 1) return syntax::nullopt;
             const bool keep = r.flag & 4;
             open.push_back({ts.open_group(static_cast<syntax::Delimiter>(r.flag & 3), span), i + 1 + r.len,
                             keep ? kept.size() : npos});
@@ -78,15 +78,15 @@ inline std::optional<syntax::TokenStream> decode_records(const SfOutput& out) {
         }
         case SF_TEXT: {
             auto lexed = syntax::lex(text);
-            if (!lexed) return std::nullopt;
+            if (!lexed) return syntax::nullopt;
             ts.append(*lexed);
             break;
         }
         case SF_REPEAT:
-            if (r.kept >= kept.size() || !complete[r.kept]) return std::nullopt;  // no finished group
+            if (r.kept >= kept.size() || !complete[r.kept]) return syntax::nullopt;  // no finished group
             ts.append(kept[r.kept]);
             break;
-        default: return std::nullopt;
+        default: return syntax::nullopt;
         }
     }
     return ts;
@@ -95,9 +95,9 @@ inline std::optional<syntax::TokenStream> decode_records(const SfOutput& out) {
 // The tokens the host rebuilds from `output` as published (without input
 // records: no token is taken for a copy of the host's), or nothing when it
 // would refuse the records.
-inline std::optional<syntax::TokenStream> published_tokens(const syntax::Output& output) {
+inline syntax::Optional<syntax::TokenStream> published_tokens(const syntax::Output& output) {
     SfOutput records = publish_output(output, nullptr, 0);
-    std::optional<syntax::TokenStream> ts = decode_records(records);
+    syntax::Optional<syntax::TokenStream> ts = decode_records(records);
     stepforge_free(records);
     return ts;
 }

@@ -26,6 +26,7 @@ public:
     }
     ~Box() { delete p_; }
 
+    void reset() { *this = Box(); }
     explicit operator bool() const { return p_ != nullptr; }
     T& operator*() { return *p_; }
     const T& operator*() const { return *p_; }

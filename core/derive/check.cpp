@@ -16,19 +16,23 @@ using namespace syntax;
 Status FieldBuilderAttr::inter_fields_conflicts() const {
     if (setter.skip && !default_)
         return Error("#[builder(skip)] must be accompanied by default or default_code", *setter.skip);
-    struct Shape {
-        const char* name;
-        Span span;
+    // The options that shape the setter's argument, of which one at most.
+    const char* names[3];
+    Span spans[3];
+    size_t on = 0;
+    const auto shape = [&](const char* name, Span span) {
+        names[on] = name;
+        spans[on++] = span;
     };
-    Vec<Shape> on;
-    if (setter.transform) on.push_back({"transform", setter.transform->span});
-    if (setter.strip_option) on.push_back({"strip_option", *setter.strip_option});
-    if (setter.strip_bool) on.push_back({"strip_bool", *setter.strip_bool});
-    if (on.size() <= 1) return ok();
+    if (setter.transform) shape("transform", setter.transform->span);
+    if (setter.strip_option) shape("strip_option", *setter.strip_option);
+    if (setter.strip_bool) shape("strip_bool", *setter.strip_bool);
+    if (on <= 1) return ok();
+    const size_t last = on - 1;
     syntax::Str earlier;
-    for (size_t i = 0; i + 1 < on.size(); ++i) earlier += (i ? ", " : "") + syntax::Str(on[i].name);
-    Error e(syntax::Str(on.back().name) + " conflicts with " + earlier, on.back().span);
-    for (size_t i = 0; i + 1 < on.size(); ++i) e.combine(Error(syntax::Str(on[i].name) + " set here", on[i].span));
+    for (size_t i = 0; i < last; ++i) earlier += (i ? ", " : "") + syntax::Str(names[i]);
+    Error e(syntax::Str(names[last]) + " conflicts with " + earlier, spans[last]);
+    for (size_t i = 0; i < last; ++i) e.combine(Error(syntax::Str(names[i]) + " set here", spans[i]));
     return e;
 }
 
@@ -87,8 +91,8 @@ std::string_view unraw(const Ident& id) {
 }  // namespace
 
 Status FieldInfo::compose_setter_name() {
-    const std::optional<Affix>& prefix = options.setter.prefix;
-    const std::optional<Affix>& suffix = options.setter.suffix;
+    const syntax::Box<Affix>& prefix = options.setter.prefix;
+    const syntax::Box<Affix>& suffix = options.setter.suffix;
     if ((!prefix || prefix->text.empty()) && (!suffix || suffix->text.empty())) return ok();
     syntax::Str head = (prefix ? prefix->text : syntax::Str()) + name->unraw();
     syntax::Str text = head + (suffix ? suffix->text : syntax::Str());
@@ -121,14 +125,14 @@ Status check_setter_names(const FieldInfo& f, const Vec<FieldInfo>& before, cons
                          "` method; rename the field",
                      f.name->span);
     }
-    const std::optional<Ident>& fallback = f.options.setter.fallback;
+    const syntax::Optional<Ident>& fallback = f.options.setter.fallback;
     if (fallback && unraw(*fallback) == build) return conflicts(*fallback);
     if (fallback && unraw(*fallback) == unraw(setter)) return twice(*fallback, fallback->span);
     if (!f.composed_setter && !fallback && !composed) return ok();
     composed = true;
     for (const FieldInfo& g : before) {
         if (!g.is_included()) continue;
-        const std::optional<Ident>& other = g.options.setter.fallback;
+        const syntax::Optional<Ident>& other = g.options.setter.fallback;
         const bool compared = f.composed_setter || g.composed_setter;
         if ((compared && unraw(g.setter_name()) == unraw(setter)) || (other && unraw(*other) == unraw(setter)))
             return twice(setter, f.name->span);

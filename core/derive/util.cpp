@@ -37,17 +37,17 @@ Punctuated<GenericArgument> make_punctuated_single(GenericArgument arg) {
     return list;
 }
 
-std::optional<syntax::Str> path_to_single_string(const Path& path) {
-    if (path.leading_colon || path.segments.size() != 1) return std::nullopt;
+syntax::Optional<syntax::Str> path_to_single_string(const Path& path) {
+    if (path.leading_colon || path.segments.size() != 1) return syntax::nullopt;
     const PathSegment& seg = path.segments.front();
-    if (seg.args_kind != PathArgsKind::None) return std::nullopt;
+    if (seg.args_kind != PathArgsKind::None) return syntax::nullopt;
     return seg.ident.text;
 }
 
-std::optional<syntax::Str> expr_to_single_string(const Expr& expr) {
+syntax::Optional<syntax::Str> expr_to_single_string(const Expr& expr) {
     // `<T>::name` is no plain name: the `::` after the qualified self counts
     // as the path's leading `::` (and `<T as Tr>::name` has Tr's segments).
-    if (expr.kind != ExprKind::Path || expr.qself) return std::nullopt;
+    if (expr.kind != ExprKind::Path || expr.qself) return syntax::nullopt;
     return path_to_single_string(expr.path);
 }
 
@@ -69,7 +69,7 @@ AngleArgs type_position_args(const Generics& generics) {
     struct Written {
         bool lifetime;
         uint32_t begin, end;
-        std::optional<Span> comma;
+        syntax::Optional<Span> comma;
     };
     Vec<Written> written;
     written.reserve(params.size());
@@ -92,11 +92,42 @@ AngleArgs type_position_args(const Generics& generics) {
         arg.tokens = Tokens(all);
         arg.tokens.begin = w.begin;
         arg.tokens.end = w.end;
-        std::optional<Span> comma = w.comma;
+        syntax::Optional<Span> comma = w.comma;
         if (!comma && i + 1 < written.size()) comma = Span::call_site();
         args.args.items.push_back({std::move(arg), comma});
     }
     return args;
+}
+
+void print_type_args_with(const Generics& generics, const TokenStream& first, TokenStream& out) {
+    const auto& params = generics.params.items;
+    if (params.empty()) {
+        out.punct('<');
+        out.append(first);
+        out.punct('>');
+        return;
+    }
+    out.punct('<', Spacing::Alone, generics.lt.value_or(Span::call_site()));
+    // Lifetimes first; the last argument printed keeps only its own comma,
+    // and `pending` says that it had none.
+    size_t printed = 0;
+    bool pending = false;
+    const auto argument = [&](const GenericParam& p, syntax::Optional<Span> comma) {
+        if (p.kind == GenericParamKind::Lifetime) out.punct('\'', Spacing::Joint, p.apostrophe);
+        out.ident(p.ident.text, p.ident.span);
+        ++printed;
+        if (!comma && printed < params.size()) comma = Span::call_site();
+        if (comma) out.punct(',', Spacing::Alone, *comma);
+        pending = !comma;
+    };
+    for (const auto& item : params)
+        if (item.value.kind == GenericParamKind::Lifetime) argument(item.value, item.comma);
+    if (pending) out.punct(',');
+    out.append(first);
+    out.punct(',');
+    for (const auto& item : params)
+        if (item.value.kind != GenericParamKind::Lifetime) argument(item.value, item.comma);
+    out.punct('>', Spacing::Alone, generics.gt.value_or(Span::call_site()));
 }
 
 Error spanned_error(const Tokens& tokens, syntax::Str message) {

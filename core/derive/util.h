@@ -2,8 +2,7 @@
 // readers and the generators.
 #pragma once
 
-#include <optional>
-
+#include "base/optional.h"
 #include "base/str.h"
 #include "base/vec.h"
 #include "syntax/ast.h"
@@ -22,8 +21,8 @@ syntax::Punctuated<syntax::GenericArgument> make_punctuated_single(syntax::Gener
 syntax::GenericArgument type_argument(syntax::Type ty);
 
 // The identifier of a one-segment path without `::` or arguments.
-std::optional<syntax::Str> path_to_single_string(const syntax::Path& path);
-std::optional<syntax::Str> expr_to_single_string(const syntax::Expr& expr);
+syntax::Optional<syntax::Str> path_to_single_string(const syntax::Path& path);
+syntax::Optional<syntax::Str> expr_to_single_string(const syntax::Expr& expr);
 syntax::Str strip_raw_ident_prefix(syntax::Str text);
 
 // The struct's generic arguments in type position, `<'a, T, N>`, as an
@@ -41,6 +40,14 @@ syntax::AngleArgs modify_types_generics_hack(const syntax::Generics& generics, F
     mutation(args);
     return args;
 }
+
+// The struct's generic arguments in type position with `first` after the
+// lifetimes, `<'a, first, T, N>`, printed as modify_types_generics_hack
+// with `first` inserted at the front of the list prints, without building
+// the list: each argument keeps its parameter's comma, and gets a
+// call-site one where another follows; `first` is always followed by a
+// comma, but without parameters it is `<first>`, in call-site brackets.
+void print_type_args_with(const syntax::Generics& generics, const syntax::TokenStream& first, syntax::TokenStream& out);
 
 // An error spanned on a node's tokens.
 syntax::Error spanned_error(const syntax::Tokens& tokens, syntax::Str message);

@@ -8,13 +8,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "base/box.h"
-#include "buffer.h"
+#include "base/optional.h"
 #include "base/str.h"
-#include "token.h"
 #include "base/vec.h"
+#include "buffer.h"
+#include "token.h"
 
 namespace syntax {
 
@@ -69,7 +69,7 @@ template <class T>
 struct Punctuated {
     struct Pair {
         T value;
-        std::optional<Span> comma;
+        syntax::Optional<Span> comma;
     };
     Vec<Pair> items;
 
@@ -79,7 +79,7 @@ struct Punctuated {
     // Appends; a last element without a comma gets one first.
     void push(T value) {
         if (!items.empty() && !items.back().comma) items.back().comma = Span::call_site();
-        items.push_back(Pair{std::move(value), std::nullopt});
+        items.push_back(Pair{std::move(value), syntax::nullopt});
     }
     // Inserts before index i with its own comma; at or past the end, appends.
     void insert(size_t i, T value) {
@@ -120,7 +120,7 @@ struct GenericArgument {
 
 struct AngleArgs {
     SYNTAX_NODE_SPECIAL_MEMBERS(AngleArgs);
-    std::optional<Span> colon2;  // `::<` turbofish form
+    syntax::Optional<Span> colon2;  // `::<` turbofish form
     Span lt;
     Span gt;
     Punctuated<GenericArgument> args;
@@ -138,7 +138,7 @@ struct PathSegment {
 
 struct Path {
     SYNTAX_NODE_SPECIAL_MEMBERS(Path);
-    std::optional<Span> leading_colon;
+    syntax::Optional<Span> leading_colon;
     Vec<PathSegment> segments;
     Tokens tokens;  // as parsed (empty when built)
 };
@@ -163,7 +163,7 @@ struct Type {
     SYNTAX_NODE_SPECIAL_MEMBERS(Type);
     TypeKind kind = TypeKind::Tuple;
     Tokens tokens;               // as parsed (empty when built)
-    std::optional<QSelf> qself;  // Path
+    syntax::Optional<QSelf> qself;  // Path
     Path path;                   // Path, Macro
     // Tuple: the elements. Reference, Ptr, Slice, Array, Paren, Group: the
     // one inner type.
@@ -186,7 +186,7 @@ struct Pat {
     // TupleStruct, Or, Paren, Reference, Group and `x @ p`: the sub-patterns.
     Vec<Pat> sub;
     Box<Type> ty;
-    std::optional<Ident> ident;  // Ident
+    syntax::Optional<Ident> ident;  // Ident
     Path path;                   // Struct, TupleStruct, Path, Macro
     uint32_t height = 1;
 };
@@ -213,12 +213,12 @@ struct Expr {
     Str op;              // Binary/CompoundAssign/Unary/Range/Reference operator text
     bool has_start = false;      // Range
     bool has_end = false;        // Range
-    std::optional<QSelf> qself;  // Path, Struct
+    syntax::Optional<QSelf> qself;  // Path, Struct
     Path path;                   // Path, Struct, Macro
     Vec<Type> types;     // Cast: [target type]; Closure: [return type?]
     Vec<Pat> params;     // Closure parameters (typed ones are PatKind::Type)
-    std::optional<Span> async_kw, move_kw, static_kw;  // Closure markers
-    std::optional<Ident> member; // Field / MethodCall name (tuple index as text)
+    syntax::Optional<Span> async_kw, move_kw, static_kw;  // Closure markers
+    syntax::Optional<Ident> member; // Field / MethodCall name (tuple index as text)
     uint32_t height = 1;
 };
 
@@ -232,10 +232,10 @@ struct GenericParam {
     TokenStream attrs;         // outer attributes as written
     Span apostrophe;           // Lifetime: the quote
     Ident ident;               // the name (a lifetime's name without the quote)
-    std::optional<Span> colon; // Lifetime/Type: before the bounds
+    syntax::Optional<Span> colon; // Lifetime/Type: before the bounds
     TokenStream bounds;        // Lifetime/Type: the bounds; Const: the type
     Span const_kw;             // Const
-    std::optional<Span> eq;
+    syntax::Optional<Span> eq;
     TokenStream default_value; // Type: default type; Const: default expression
 };
 
@@ -251,10 +251,10 @@ struct WhereClause {
 
 struct Generics {
     SYNTAX_NODE_SPECIAL_MEMBERS(Generics);
-    std::optional<Span> lt;
-    std::optional<Span> gt;
+    syntax::Optional<Span> lt;
+    syntax::Optional<Span> gt;
     Punctuated<GenericParam> params;
-    std::optional<WhereClause> where_clause;
+    syntax::Optional<WhereClause> where_clause;
 
     size_t lifetime_count() const {
         size_t n = 0;
@@ -268,7 +268,7 @@ struct Generics {
 struct Attribute {
     SYNTAX_NODE_SPECIAL_MEMBERS(Attribute);
     Span pound;
-    std::optional<Span> bang;  // inner attribute `#![...]`
+    syntax::Optional<Span> bang;  // inner attribute `#![...]`
     Span bracket;
     Path path;
     Tokens args;    // every token after the path inside the brackets
@@ -286,8 +286,8 @@ struct Field {
     SYNTAX_NODE_SPECIAL_MEMBERS(Field);
     Vec<Attribute> attrs;
     Visibility vis;
-    std::optional<Ident> ident;
-    std::optional<Span> colon;
+    syntax::Optional<Ident> ident;
+    syntax::Optional<Span> colon;
     Type ty;
     Tokens tokens;
 };

@@ -109,7 +109,7 @@ Result<Generics> parse_generics_at(Parser& p) {
     g.lt = p.bump_punct("<");
     while (!p.is_punct(">")) {
         TRY_ASSIGN(GenericParam param, parse_generic_param(p));
-        g.params.items.push_back({std::move(param), std::nullopt});
+        g.params.items.push_back({std::move(param), syntax::nullopt});
         if (p.is_punct(",")) {
             g.params.items.back().comma = p.bump_punct(",");
         } else if (!p.is_punct(">")) {
@@ -120,14 +120,14 @@ Result<Generics> parse_generics_at(Parser& p) {
     return g;
 }
 
-Status parse_where_clause_at(Parser& p, std::optional<WhereClause>& out) {
+Status parse_where_clause_at(Parser& p, syntax::Optional<WhereClause>& out) {
     if (!p.is_ident("where")) return ok();
     WhereClause w;
     w.where_kw = p.span();
     p.bump();
     while (!p.at_end() && !p.is_group(Delimiter::Brace) && !p.is_punct(";") && !p.is_punct("=")) {
         TRY_ASSIGN(WherePredicate pred, parse_where_predicate(p));
-        w.predicates.items.push_back({std::move(pred), std::nullopt});
+        w.predicates.items.push_back({std::move(pred), syntax::nullopt});
         if (p.is_punct(","))
             w.predicates.items.back().comma = p.bump_punct(",");
         else
@@ -139,7 +139,7 @@ Status parse_where_clause_at(Parser& p, std::optional<WhereClause>& out) {
 
 Result<WhereClause> parse_where_clause(const TokenStream& ts) {
     Parser p = Parser::over(ts);
-    std::optional<WhereClause> w;
+    syntax::Optional<WhereClause> w;
     if (!p.is_ident("where")) return p.expected("`where`");
     TRY(parse_where_clause_at(p, w));
     TRY(p.finish());

@@ -19,7 +19,7 @@ enum class PathStyle : uint8_t {
 Result<Path> parse_path(Parser& p, PathStyle style);
 // `<T as Trait>::rest` after the `<` has been seen at the cursor; fills
 // qself and the path.
-Status parse_qpath(Parser& p, PathStyle style, std::optional<QSelf>& qself, Path& path);
+Status parse_qpath(Parser& p, PathStyle style, syntax::Optional<QSelf>& qself, Path& path);
 Result<AngleArgs> parse_angle_args_at(Parser& p);  // at `<` or `::<`
 Result<GenericArgument> parse_generic_argument_at(Parser& p);
 // `for<'a, 'b>`; returns the tokens.
@@ -58,7 +58,7 @@ Result<Pat> parse_pat_single(Parser& p);
 // `<...>` at the cursor when present; the where clause is parsed separately.
 Result<Generics> parse_generics_at(Parser& p);
 // `where ...` at the cursor when present, up to the item body.
-Status parse_where_clause_at(Parser& p, std::optional<WhereClause>& out);
+Status parse_where_clause_at(Parser& p, syntax::Optional<WhereClause>& out);
 
 // ---- item.cpp -----------------------------------------------------------
 Result<Vec<Attribute>> parse_outer_attrs(Parser& p);

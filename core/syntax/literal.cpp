@@ -49,7 +49,7 @@ private:
 };
 
 // `\u{...}` after the `u`.
-std::optional<Problem> scan_unicode(Reader& r, size_t start, Mode mode, Unit& unit) {
+syntax::Optional<Problem> scan_unicode(Reader& r, size_t start, Mode mode, Unit& unit) {
     auto fail = [&](Str msg) { return Problem{std::move(msg), start, r.pos()}; };
     if (r.next() != '{') return fail("incorrect unicode escape sequence");
     if (r.done()) return fail("unterminated unicode escape");
@@ -74,22 +74,22 @@ std::optional<Problem> scan_unicode(Reader& r, size_t start, Mode mode, Unit& un
     if (is_bytes(mode)) return fail("unicode escape in byte string");
     if (!unicode::is_scalar(value)) return fail("invalid unicode character escape");
     unit.value = value;
-    return std::nullopt;
+    return syntax::nullopt;
 }
 
 // The escape after a backslash at `start`.
-std::optional<Problem> scan_escape(Reader& r, size_t start, Mode mode, Unit& unit) {
+syntax::Optional<Problem> scan_escape(Reader& r, size_t start, Mode mode, Unit& unit) {
     auto fail = [&](Str msg) { return Problem{std::move(msg), start, r.pos()}; };
     if (r.done()) return fail("invalid trailing slash in literal");
     char32_t c = r.next();
     switch (c) {
-    case '"': unit.value = '"'; return std::nullopt;
-    case 'n': unit.value = '\n'; return std::nullopt;
-    case 'r': unit.value = '\r'; return std::nullopt;
-    case 't': unit.value = '\t'; return std::nullopt;
-    case '\\': unit.value = '\\'; return std::nullopt;
-    case '\'': unit.value = '\''; return std::nullopt;
-    case '0': unit.value = 0; return std::nullopt;
+    case '"': unit.value = '"'; return syntax::nullopt;
+    case 'n': unit.value = '\n'; return syntax::nullopt;
+    case 'r': unit.value = '\r'; return syntax::nullopt;
+    case 't': unit.value = '\t'; return syntax::nullopt;
+    case '\\': unit.value = '\\'; return syntax::nullopt;
+    case '\'': unit.value = '\''; return syntax::nullopt;
+    case '0': unit.value = 0; return syntax::nullopt;
     case 'x': {
         int v = 0;
         for (int k = 0; k < 2; ++k) {
@@ -102,7 +102,7 @@ std::optional<Problem> scan_escape(Reader& r, size_t start, Mode mode, Unit& uni
         if (v > 0x7F && (mode == Mode::Char || mode == Mode::Str)) return fail("out of range hex escape");
         unit.value = static_cast<char32_t>(v);
         unit.byte = true;
-        return std::nullopt;
+        return syntax::nullopt;
     }
     case 'u': return scan_unicode(r, start, mode, unit);
     default:
@@ -143,7 +143,7 @@ Str describe_char(char32_t c) {
     return buf;
 }
 
-std::optional<Problem> unescape(std::string_view body, Mode mode, Str* out) {
+syntax::Optional<Problem> unescape(std::string_view body, Mode mode, Str* out) {
     const bool single = mode == Mode::Char || mode == Mode::Byte;
     if (single && body.empty()) return Problem{"empty character literal", 0, 0};
     Reader r(body);
@@ -184,10 +184,10 @@ std::optional<Problem> unescape(std::string_view body, Mode mode, Str* out) {
         put(out, u, mode);
         ++units;
     }
-    return std::nullopt;
+    return syntax::nullopt;
 }
 
-std::optional<Problem> check_raw(std::string_view body, Mode mode) {
+syntax::Optional<Problem> check_raw(std::string_view body, Mode mode) {
     for (size_t i = 0; i < body.size();) {
         size_t start = i;
         char32_t c = unicode::decode(body, i);
@@ -199,7 +199,7 @@ std::optional<Problem> check_raw(std::string_view body, Mode mode) {
         if (c == 0 && mode == Mode::CStr)
             return Problem{"null characters in C string literals are not supported", start, i};
     }
-    return std::nullopt;
+    return syntax::nullopt;
 }
 
 }  // namespace syntax::lit
@@ -299,7 +299,7 @@ LitKind literal_kind(std::string_view t) {
     return LitKind::Other;
 }
 
-std::optional<Str> string_literal_value(std::string_view t) {
+syntax::Optional<Str> string_literal_value(std::string_view t) {
     size_t i = 0;
     bool raw = false;
     size_t hashes = 0;
@@ -307,7 +307,7 @@ std::optional<Str> string_literal_value(std::string_view t) {
         raw = true;
         for (i = 1; i < t.size() && t[i] == '#'; ++i) ++hashes;
     }
-    if (i >= t.size() || t[i] != '"') return std::nullopt;
+    if (i >= t.size() || t[i] != '"') return syntax::nullopt;
     size_t body_lo = ++i;
     size_t body_hi = std::string_view::npos;
     if (raw) {
@@ -328,19 +328,19 @@ std::optional<Str> string_literal_value(std::string_view t) {
             }
         }
     }
-    if (body_hi == std::string_view::npos) return std::nullopt;
+    if (body_hi == std::string_view::npos) return syntax::nullopt;
     std::string_view suffix = t.substr(i);
-    if (!suffix.empty() && (!is_plain_ident(suffix) || suffix == "_")) return std::nullopt;
+    if (!suffix.empty() && (!is_plain_ident(suffix) || suffix == "_")) return syntax::nullopt;
     std::string_view body = t.substr(body_lo, body_hi - body_lo);
     Str value;
     if (raw) {
-        if (lit::check_raw(body, lit::Mode::Str)) return std::nullopt;
+        if (lit::check_raw(body, lit::Mode::Str)) return syntax::nullopt;
         value.reserve(body.size());
         for (size_t k = 0; k < body.size(); ++k)
             if (!(body[k] == '\r' && k + 1 < body.size() && body[k + 1] == '\n')) value += body[k];
         return value;
     }
-    if (lit::unescape(body, lit::Mode::Str, &value)) return std::nullopt;
+    if (lit::unescape(body, lit::Mode::Str, &value)) return syntax::nullopt;
     return value;
 }
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <string_view>
 
+#include "base/optional.h"
 #include "base/str.h"
 
 namespace syntax::lit {
@@ -29,11 +29,11 @@ struct Problem {
 // for Char/Str/CStr, raw bytes for Byte/ByteStr. Char and Byte bodies must
 // hold exactly one character. A CR LF pair counts as a newline, as rustc
 // reads sources with normalised line ends.
-std::optional<Problem> unescape(std::string_view body, Mode mode, Str* out);
+syntax::Optional<Problem> unescape(std::string_view body, Mode mode, Str* out);
 
 // Checks the body of a raw literal (Str, ByteStr or CStr mode): no bare CR,
 // ASCII only in byte strings, no NUL in C strings.
-std::optional<Problem> check_raw(std::string_view body, Mode mode);
+syntax::Optional<Problem> check_raw(std::string_view body, Mode mode);
 
 // `c` as rustc quotes a character in messages: printable ASCII as itself,
 // anything else as Rust's char::escape_default writes it.

@@ -41,7 +41,7 @@ Status parse_range_end(Parser& p) {
     if (p.is_ident("const") && p.is_group(Delimiter::Brace, 1))
         return Error("const blocks cannot be used as patterns", p.span());
     if (p.is_punct("<")) {
-        std::optional<QSelf> qself;
+        syntax::Optional<QSelf> qself;
         Path path;
         return parse_qpath(p, PathStyle::Expr, qself, path);
     }
@@ -177,7 +177,7 @@ COLD Status parse_pat_fragment(Parser& p, Pat& pat) {
 // A pattern starting with a path: a path, a struct or tuple struct, a
 // range or a macro call.
 COLD Status parse_path_pat(Parser& p, Pat& pat) {
-    std::optional<QSelf> qself;
+    syntax::Optional<QSelf> qself;
     if (p.is_punct("<")) {
         TRY(parse_qpath(p, PathStyle::Expr, qself, pat.path));
     } else {

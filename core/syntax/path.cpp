@@ -197,7 +197,7 @@ Status parse_angle_args_into(Parser& p, AngleArgs& a) {
     if (!p.is_punct("<")) return expected(p, "`<`");
     a.lt = p.bump_punct("<");
     while (!p.is_punct(">")) {
-        a.args.items.push_back({GenericArgument{}, std::nullopt});
+        a.args.items.push_back({GenericArgument{}, syntax::nullopt});
         TRY(parse_generic_argument_into(p, a.args.items.back().value));
         if (!p.is_punct(",")) break;
         a.args.items.back().comma = p.bump_punct(",");
@@ -278,7 +278,7 @@ Result<Path> parse_path(Parser& p, PathStyle style) {
     return path;
 }
 
-Status parse_qpath(Parser& p, PathStyle style, std::optional<QSelf>& qself, Path& path) {
+Status parse_qpath(Parser& p, PathStyle style, syntax::Optional<QSelf>& qself, Path& path) {
     uint32_t start = p.pos();
     if (!p.is_punct("<")) return expected(p, "`<`");
     p.bump_punct("<");

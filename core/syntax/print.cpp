@@ -71,95 +71,79 @@ void print(const Attribute& a, TokenStream& out) { a.tokens.append_to(out); }
 
 namespace {
 
-enum class Form { Decl, Impl, TypeArgs };
-
 // Into a token stream or an Output, which write alike.
 template <class Out>
-void print_param(const GenericParam& p, Form form, Out& out) {
+void print_param(const GenericParam& p, GenericsForm form, Out& out) {
     bool lifetime = p.kind == GenericParamKind::Lifetime, is_const = p.kind == GenericParamKind::Const;
-    if (form != Form::TypeArgs) out.append(p.attrs);
-    if (is_const && form != Form::TypeArgs) out.ident("const", p.const_kw);
+    if (form != GenericsForm::TypeArgs) out.append(p.attrs);
+    if (is_const && form != GenericsForm::TypeArgs) out.ident("const", p.const_kw);
     if (lifetime) out.punct('\'', Spacing::Joint, p.apostrophe);
     out.ident(p.ident.text, p.ident.span);
-    if (form == Form::TypeArgs) return;
+    if (form == GenericsForm::TypeArgs) return;
     // A const parameter always has its type here; the others their bounds,
     // when they have any.
     if (is_const || !p.bounds.empty()) {
         out.punct(':', Spacing::Alone, p.colon.value_or(Span::call_site()));
         out.append(p.bounds);
     }
-    if (form == Form::Decl && p.eq) {
+    if (form == GenericsForm::Decl && p.eq) {
         out.punct('=', Spacing::Alone, *p.eq);
         out.append(p.default_value);
     }
 }
 
-// One parameter to print: one of the list's own, or plain type parameters
-// given by their names (inserted by the derive), with its following comma.
-template <class Names>
-struct ParamRef {
-    const GenericParam* param;
-    const Names* plain;
-    std::optional<Span> comma;
-    bool lifetime() const { return param && param->kind == GenericParamKind::Lifetime; }
-};
+// Plain type parameters inserted by the derive, which only an Output
+// takes (a token stream is never given any).
+void write_inserted(const Writer& names, Output& out) { names(out); }
+void write_inserted(const Writer&, TokenStream&) {}
 
-template <class Names, class Out>
-void print_refs(const Vec<ParamRef<Names>>& refs, Span lt, Span gt, Form form, Out& out) {
-    if (refs.empty()) return;
-    out.punct('<', Spacing::Alone, lt);
+// `g`'s parameters, with `names` (null: none) standing at index `at` as
+// one more, as Punctuated::insert_each(at, ...) would place the values it
+// writes: with a comma after them, except that at the end they have none
+// and the parameter before them gains one.
+template <class Out>
+void print_params(const Generics& g, GenericsForm form, size_t at, const Writer* names, Out& out) {
+    const auto& items = g.params.items;
+    if (items.empty() && !names) return;
+    if (at > items.size()) at = items.size();
+    const bool names_last = names && at == items.size();
+    out.punct('<', Spacing::Alone, g.lt.value_or(Span::call_site()));
+    // `pending` means the element printed last has no comma of its own yet.
     bool pending = false;
+    const auto comma = [&](syntax::Optional<Span> c) {
+        pending = !c;
+        if (c) out.punct(',', Spacing::Alone, *c);
+    };
     for (int pass = 0; pass < 2; ++pass) {
-        for (const ParamRef<Names>& r : refs) {
-            if (r.lifetime() != (pass == 0)) continue;
+        for (size_t i = 0; i <= items.size(); ++i) {
+            if (names && pass == 1 && i == at) {
+                if (pending) out.punct(',');
+                write_inserted(*names, out);
+                comma(names_last ? syntax::nullopt : syntax::Optional<Span>(Span::call_site()));
+            }
+            if (i == items.size()) break;
+            const GenericParam& p = items[i].value;
+            if ((p.kind == GenericParamKind::Lifetime) != (pass == 0)) continue;
             if (pending) out.punct(',');
-            if (r.param)
-                print_param(*r.param, form, out);
-            else
-                out.append(*r.plain);
-            pending = !r.comma;
-            if (r.comma) out.punct(',', Spacing::Alone, *r.comma);
+            print_param(p, form, out);
+            syntax::Optional<Span> own = items[i].comma;
+            if (!own && names_last && i + 1 == items.size()) own = Span::call_site();
+            comma(own);
         }
     }
-    out.punct('>', Spacing::Alone, gt);
-}
-
-template <class Names>
-Vec<ParamRef<Names>> refs_of(const Generics& g) {
-    Vec<ParamRef<Names>> refs;
-    refs.reserve(g.params.size() + 1);
-    for (const auto& item : g.params.items) refs.push_back({&item.value, nullptr, item.comma});
-    return refs;
-}
-
-void print_params(const Generics& g, Form form, TokenStream& out) {
-    print_refs(refs_of<TokenStream>(g), g.lt.value_or(Span::call_site()), g.gt.value_or(Span::call_site()), form, out);
+    out.punct('>', Spacing::Alone, g.gt.value_or(Span::call_site()));
 }
 
 }  // namespace
 
-void print_generics_decl(const Generics& g, TokenStream& out) { print_params(g, Form::Decl, out); }
-void print_generics_impl(const Generics& g, TokenStream& out) { print_params(g, Form::Impl, out); }
-
-void print_generics_impl_inserting(const Generics& g, size_t at, const Writer* names, Output& out) {
-    // The list Punctuated::insert_each(at, ...) would make, without copying
-    // a parameter: the names (given reversed, with commas between them) with
-    // a comma after them, except that at the end they have none and the
-    // parameter before them gains one.
-    Vec<ParamRef<Writer>> refs = refs_of<Writer>(g);
-    if (names) {
-        bool at_end = at >= refs.size();
-        if (at_end) {
-            at = refs.size();
-            if (!refs.empty() && !refs.back().comma) refs.back().comma = Span::call_site();
-        }
-        ParamRef<Writer> inserted{nullptr, names, Span::call_site()};
-        if (at_end) inserted.comma.reset();
-        refs.insert(refs.begin() + static_cast<std::ptrdiff_t>(at), std::move(inserted));
-    }
-    print_refs(refs, g.lt.value_or(Span::call_site()), g.gt.value_or(Span::call_site()), Form::Impl, out);
+void print_generics_decl(const Generics& g, TokenStream& out) { print_params(g, GenericsForm::Decl, 0, nullptr, out); }
+void print_generics_impl(const Generics& g, TokenStream& out) { print_params(g, GenericsForm::Impl, 0, nullptr, out); }
+void print_generics_inserting(const Generics& g, GenericsForm form, size_t at, const Writer* names, Output& out) {
+    print_params(g, form, at, names, out);
 }
-void print_generics_type_args(const Generics& g, TokenStream& out) { print_params(g, Form::TypeArgs, out); }
+void print_generics_type_args(const Generics& g, TokenStream& out) {
+    print_params(g, GenericsForm::TypeArgs, 0, nullptr, out);
+}
 
 void print_where_clause(const WhereClause& w, TokenStream& out) {
     if (w.predicates.empty()) return;

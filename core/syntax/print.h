@@ -30,11 +30,12 @@ void print_generics_decl(const Generics& g, TokenStream& out);       // with `= 
 void print_generics_impl(const Generics& g, TokenStream& out);       // without defaults
 void print_generics_type_args(const Generics& g, TokenStream& out);  // names only
 void print_where_clause(const Generics& g, TokenStream& out);        // nothing when empty
-// The impl rendering of `g` with plain type parameters inserted at `at` in
-// the way Punctuated::insert_each inserts them, without building the copy:
-// `names` (null: none) writes them as insert_each leaves them (so
+// One of those renderings of `g` with plain type parameters inserted at
+// `at` in the way Punctuated::insert_each inserts them, without building
+// the copy: `names` (null: none) writes them as insert_each leaves them (so
 // reversed), separated by commas.
-void print_generics_impl_inserting(const Generics& g, size_t at, const Writer* names, Output& out);
+enum class GenericsForm : uint8_t { Decl, Impl, TypeArgs };
+void print_generics_inserting(const Generics& g, GenericsForm form, size_t at, const Writer* names, Output& out);
 void print_where_clause(const WhereClause& w, TokenStream& out);
 
 template <class T>

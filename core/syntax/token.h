@@ -8,9 +8,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string_view>
 
+#include "base/optional.h"
 #include "base/str.h"
 #include "base/vec.h"
 
@@ -240,7 +240,7 @@ enum class LitKind : uint8_t { Int, Float, Char, Byte, Str, ByteStr, CStr, Bool,
 LitKind literal_kind(std::string_view text);
 // The value of a plain or raw string literal (escapes resolved, quotes and
 // suffix removed); nothing for any other literal.
-std::optional<Str> string_literal_value(std::string_view text);
+syntax::Optional<Str> string_literal_value(std::string_view text);
 
 // Text display of tokens, as a Rust token stream prints: trees separated by
 // one space, no space after joint punctuation.

@@ -45,7 +45,7 @@ Status parse_precise_captures(Parser& p) {
 Status parse_bound_inner(Parser& p, BoundsInfo& info, bool parens) {
     if (at_op(p, "!")) return Error("negative bounds are not supported", p.span());
     if (p.is_ident("dyn")) return Error("invalid `dyn` keyword", p.span());
-    std::optional<std::string_view> modifier;
+    std::string_view modifier;  // empty: none
     if (p.is_punct("~") && p.is_ident("const", 1)) {
         modifier = "~const";
         p.bump();
@@ -63,14 +63,14 @@ Status parse_bound_inner(Parser& p, BoundsInfo& info, bool parens) {
         p.bump();
     }
     if (p.is_lifetime()) {
-        if (modifier)
-            return Error(lit::cat({"`", *modifier, "` may only modify trait bounds, not lifetime bounds"}), p.span());
+        if (!modifier.empty())
+            return Error(lit::cat({"`", modifier, "` may only modify trait bounds, not lifetime bounds"}), p.span());
         if (parens) return Error("lifetime bounds may not be parenthesized", p.span());
         TRY(p.parse_lifetime());
         return ok();
     }
     if (p.is_ident("use")) {
-        if (modifier) return Error(lit::cat({"`", *modifier, "` may only modify trait bounds"}), p.span());
+        if (!modifier.empty()) return Error(lit::cat({"`", modifier, "` may only modify trait bounds"}), p.span());
         p.bump();
         return parse_precise_captures(p);
     }

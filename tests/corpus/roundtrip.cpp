@@ -35,7 +35,7 @@ Failure from_error(const std::string& what, const syntax::Error& e) {
     return {what + ": " + e.message(), e.messages.front().start};
 }
 
-std::optional<Failure> relex_and_compare(const TokenStream& original, const TokenStream& printed) {
+syntax::Optional<Failure> relex_and_compare(const TokenStream& original, const TokenStream& printed) {
     std::string text = syntax::to_text(printed);
     auto relexed = syntax::lex(text);
     if (!relexed) return Failure{"printed text does not lex (" + relexed.error().message() + "): " + text,
@@ -45,7 +45,7 @@ std::optional<Failure> relex_and_compare(const TokenStream& original, const Toke
 
 }  // namespace
 
-std::optional<Failure> compare(const TokenStream& want, const TokenStream& got) {
+syntax::Optional<Failure> compare(const TokenStream& want, const TokenStream& got) {
     size_t n = std::min(want.size(), got.size());
     for (size_t i = 0; i < n; ++i) {
         if (!same(want.toks[i], got.toks[i], i + 1 < want.size()))
@@ -56,7 +56,7 @@ std::optional<Failure> compare(const TokenStream& want, const TokenStream& got) 
     if (want.size() != got.size())
         return Failure{"round trip gives " + std::to_string(got.size()) + " tokens, want " + std::to_string(want.size()),
                        n < want.size() ? want.toks[n].span : syntax::Span{}};
-    return std::nullopt;
+    return syntax::nullopt;
 }
 
 namespace {
@@ -67,11 +67,11 @@ struct HeaderRanges {
     size_t gen_begin = 0, gen_end = 0, where_begin = 0, where_end = 0;
 };
 
-std::optional<HeaderRanges> header_ranges(const TokenStream& item, syntax::Span keyword) {
+syntax::Optional<HeaderRanges> header_ranges(const TokenStream& item, syntax::Span keyword) {
     const auto& t = item.toks;
     size_t i = 0;
     while (i < t.size() && !(t[i].span == keyword && t[i].is_ident())) i = t[i].tree_end(i);
-    if (i + 1 >= t.size()) return std::nullopt;
+    if (i + 1 >= t.size()) return syntax::nullopt;
     HeaderRanges r;
     size_t pos = i + 2;  // after keyword and name
     r.gen_begin = r.gen_end = pos;
@@ -82,7 +82,7 @@ std::optional<HeaderRanges> header_ranges(const TokenStream& item, syntax::Span 
             if (t[pos].is_punct('<')) ++depth;
             else if (t[pos].is_punct('>') && !arrow(pos) && --depth == 0) break;
         }
-        if (pos >= t.size()) return std::nullopt;
+        if (pos >= t.size()) return syntax::nullopt;
         r.gen_end = ++pos;
     }
     if (pos < t.size() && t[pos].is_group(syntax::Delimiter::Parenthesis)) pos = t[pos].tree_end(pos);
@@ -109,7 +109,7 @@ TokenStream slice(const TokenStream& ts, size_t b, size_t e) {
 // must give back what the user wrote, and the name must be the one after
 // the keyword (valid Rust has lifetimes first, so
 // the lifetime-first order changes nothing).
-std::optional<Failure> check_generics(const TokenStream& item, const syntax::DeriveInput& d) {
+syntax::Optional<Failure> check_generics(const TokenStream& item, const syntax::DeriveInput& d) {
     auto r = header_ranges(item, d.keyword);
     if (!r) return Failure{"generics: cannot find them after the keyword", d.keyword};
     if (item.toks[r->gen_begin - 1].text != d.ident.text)
@@ -127,12 +127,12 @@ std::optional<Failure> check_generics(const TokenStream& item, const syntax::Der
         f->message = "where clause rendering: " + f->message;
         return f;
     }
-    return std::nullopt;
+    return syntax::nullopt;
 }
 
 }  // namespace
 
-std::optional<Failure> check_item(const TokenStream& item) {
+syntax::Optional<Failure> check_item(const TokenStream& item) {
     auto parsed = syntax::parse_derive_input(item);
     if (!parsed) return from_error("item", parsed.error());
     TokenStream printed;
@@ -141,7 +141,7 @@ std::optional<Failure> check_item(const TokenStream& item) {
     return check_generics(item, *parsed);
 }
 
-std::optional<Failure> check_expr(const TokenStream& expr) {
+syntax::Optional<Failure> check_expr(const TokenStream& expr) {
     auto parsed = syntax::parse_expr(expr);
     if (!parsed) return from_error("expression", parsed.error());
     TokenStream printed;

@@ -4,7 +4,7 @@
 // derive does, and compared with the original header.
 #pragma once
 
-#include <optional>
+#include "base/optional.h"
 #include <string>
 
 #include "syntax/token.h"
@@ -16,12 +16,12 @@ struct Failure {
     syntax::Span at;  // call site: at the end of the candidate
 };
 
-std::optional<Failure> check_item(const syntax::TokenStream& item);
-std::optional<Failure> check_expr(const syntax::TokenStream& expr);
+syntax::Optional<Failure> check_item(const syntax::TokenStream& item);
+syntax::Optional<Failure> check_expr(const syntax::TokenStream& expr);
 
 // First difference between two streams by kind, text, delimiter, group
 // length and spacing (spans ignored). The last token's spacing is not
 // compared: it depends on what followed the candidate in its file.
-std::optional<Failure> compare(const syntax::TokenStream& want, const syntax::TokenStream& got);
+syntax::Optional<Failure> compare(const syntax::TokenStream& want, const syntax::TokenStream& got);
 
 }  // namespace corpus

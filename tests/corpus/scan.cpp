@@ -4,7 +4,7 @@
 #include "scan.h"
 
 #include <algorithm>
-#include <optional>
+#include "base/optional.h"
 
 namespace corpus {
 
@@ -35,7 +35,7 @@ public:
                     continue;
                 }
             }
-            std::optional<Candidate> c;
+            syntax::Optional<Candidate> c;
             if (tok.is_ident("struct") || tok.is_ident("enum") || tok.is_ident("union")) c = item(i);
             else if (tok.is_ident("const") || tok.is_ident("static")) c = const_static(i);
             else if (tok.is_ident("let")) c = let(i);
@@ -110,12 +110,12 @@ private:
     }
 
     // `struct`/`enum`/`union` Name ... up to its body `{...}` or `;`.
-    std::optional<Candidate> item(uint32_t k) const {
+    syntax::Optional<Candidate> item(uint32_t k) const {
         uint32_t end = scope_end_[k];
         uint32_t name = next(k, end);
-        if (name >= end || !t_[name].is_ident()) return std::nullopt;
+        if (name >= end || !t_[name].is_ident()) return syntax::nullopt;
         uint32_t b = extend_back(k, true);
-        if (!at_boundary(b)) return std::nullopt;
+        if (!at_boundary(b)) return syntax::nullopt;
         // `struct Name: Base {...}` is a macro's own language: an empty
         // candidate records it as left out.
         uint32_t after = next(name, end);
@@ -128,7 +128,7 @@ private:
             else if (angle == 0 && t.is_punct(';')) return Candidate{CandidateKind::Item, b, i + 1, k};
             else if (angle == 0 && t.is_group(Delimiter::Brace)) return Candidate{CandidateKind::Item, b, end_of(i), k};
         }
-        return std::nullopt;
+        return syntax::nullopt;
     }
 
     // The `>` of `->`.
@@ -138,42 +138,42 @@ private:
     }
 
     // `const NAME: T = expr;` and `static [mut] NAME: T = expr;`.
-    std::optional<Candidate> const_static(uint32_t k) const {
+    syntax::Optional<Candidate> const_static(uint32_t k) const {
         uint32_t end = scope_end_[k];
         uint32_t name = next(k, end);
         if (name < end && t_[k].is_ident("static") && t_[name].is_ident("mut")) name = next(name, end);
         uint32_t colon = next(name, end);
-        if (colon >= end || !t_[name].is_ident() || !t_[colon].is_punct(':') || t_[colon].joint()) return std::nullopt;
-        if (!at_boundary(extend_back(k, true))) return std::nullopt;
+        if (colon >= end || !t_[name].is_ident() || !t_[colon].is_punct(':') || t_[colon].joint()) return syntax::nullopt;
+        if (!at_boundary(extend_back(k, true))) return syntax::nullopt;
         return initializer(k, next(colon, end), false);
     }
 
     // `let pat [: T] = expr [else {...}];` at statement position.
-    std::optional<Candidate> let(uint32_t k) const {
-        if (!at_boundary(extend_back(k, false))) return std::nullopt;
+    syntax::Optional<Candidate> let(uint32_t k) const {
+        if (!at_boundary(extend_back(k, false))) return syntax::nullopt;
         return initializer(k, next(k, scope_end_[k]), true);
     }
 
     // From `from` (inside the type or pattern) to the initializer `=`, then
     // the expression up to the statement's top-level `;`.
-    std::optional<Candidate> initializer(uint32_t k, uint32_t from, bool let_else) const {
+    syntax::Optional<Candidate> initializer(uint32_t k, uint32_t from, bool let_else) const {
         uint32_t end = scope_end_[k];
         int angle = 0;
         uint32_t eq = end;
         for (uint32_t i = from; i < end; i = next(i, end)) {
             const Token& t = t_[i];
-            if (t.is_punct(';')) return std::nullopt;  // declared without a value
+            if (t.is_punct(';')) return syntax::nullopt;  // declared without a value
             if (t.is_punct('<')) {
                 ++angle;
             } else if (t.is_punct('>') && !arrow_head(i)) {
-                if (angle == 0) return std::nullopt;  // a const generic parameter's end
+                if (angle == 0) return syntax::nullopt;  // a const generic parameter's end
                 --angle;
             } else if (t.is_punct('=') && angle == 0 && !is_range_eq(i)) {
                 eq = i;
                 break;
             }
         }
-        if (eq >= end) return std::nullopt;
+        if (eq >= end) return syntax::nullopt;
         std::vector<uint32_t> trees;  // the expression's top-level trees
         uint32_t semi = end;
         for (uint32_t i = next(eq, end); i < end; i = next(i, end)) {
@@ -183,7 +183,7 @@ private:
             }
             trees.push_back(i);
         }
-        if (semi >= end || trees.empty()) return std::nullopt;
+        if (semi >= end || trees.empty()) return syntax::nullopt;
         uint32_t stop = semi;
         // let-else: a top-level `else {...}` right before `;` whose left side
         // does not end in `}` (that `else` would belong to an `if`, and

@@ -64,8 +64,8 @@ TEST(ApiOptions, ListsAmongOtherOptions) {
     ASSERT_TRUE(m.info) << m.error;
     const TypeBuilderAttr& o = m.info->type_options;
     EXPECT_TRUE(o.doc);
-    EXPECT_TRUE(o.field_defaults.default_.has_value());
-    ASSERT_TRUE(o.build_method.into_type.has_value());
+    EXPECT_TRUE(o.field_defaults.default_);
+    ASSERT_TRUE(o.build_method.into_type);
     EXPECT_EQ(flat(syntax::to_tokens(*o.build_method.into_type)), flat_source("HashMap<u8, Self>"));
     EXPECT_EQ(m.info->build_method_name.text, "r#final");
     EXPECT_EQ(m.info->builder_method_name.text, "start");
@@ -94,7 +94,7 @@ TEST(ApiOptions, LaterListsReplaceSubOptions) {
     ASSERT_TRUE(m.info) << m.error;
     const ApiOptions& b = m.info->type_options.build_method;
     EXPECT_TRUE(b.into.has_value());
-    EXPECT_FALSE(b.into_type.has_value());
+    EXPECT_FALSE(b.into_type);
     EXPECT_EQ(m.info->build_method_name.text, "finish");
 }
 

@@ -41,7 +41,7 @@ inline std::string flat(const syntax::TokenStream& ts) {
 
 // An output as rustc receives it: published, then rebuilt from the records.
 inline syntax::TokenStream published(const syntax::Output& out) {
-    std::optional<syntax::TokenStream> ts = published_tokens(out);
+    syntax::Optional<syntax::TokenStream> ts = published_tokens(out);
     return ts ? *ts : syntax::TokenStream{};
 }
 inline std::string flat(const syntax::Output& out) { return flat(published(out)); }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <optional>
+#include "base/optional.h"
 #include <string>
 
 #include "syntax/lexer.h"
@@ -79,7 +79,7 @@ TEST(Literal, StringValueRejectsOtherAndInvalidLiterals) {
         R"("\u{D800}")", R"("\u{110000}")", R"("\u{1234567}")", R"("\u{_1}")", R"("\u{41")",
         "\"a\rb\"", "r\"a\rb\"", R"(r#"a")", R"(r#"a"##)", R"(r#a"#)", "\"\xff\"", "r\"\xc3\"",
     };
-    for (const char* text : cases) EXPECT_EQ(string_literal_value(text), std::nullopt) << text;
+    for (const char* text : cases) EXPECT_FALSE(string_literal_value(text)) << text;
 }
 
 // The doc attribute's literal holds the comment text, whatever it contains.

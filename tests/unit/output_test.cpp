@@ -28,7 +28,7 @@ std::string described(const syntax::TokenStream& ts) {
 }
 
 std::string published(const Output& out) {
-    std::optional<syntax::TokenStream> ts = stepforge::published_tokens(out);
+    syntax::Optional<syntax::TokenStream> ts = stepforge::published_tokens(out);
     return ts ? described(*ts) : "<refused>";
 }
 

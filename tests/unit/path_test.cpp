@@ -79,7 +79,7 @@ TEST(Path, SegmentsByStyle) {
 TEST(Path, QualifiedPaths) {
     auto qualified = [](std::string_view src) {
         Parser p = Parser::over(testing::lexed(src));
-        std::optional<QSelf> qself;
+        syntax::Optional<QSelf> qself;
         Path path;
         Status s = parse_qpath(p, PathStyle::Type, qself, path);
         EXPECT_TRUE(s) << src << ": " << (s ? "" : s.error().message());

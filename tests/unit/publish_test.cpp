@@ -99,7 +99,7 @@ TEST(Publish, RecordsDecodeToTheTokensWritten) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         syntax::TokenStream ts = with_user_spans(c.source, c.user);
-        std::optional<syntax::TokenStream> back = stepforge::published_tokens(output_of(ts));
+        syntax::Optional<syntax::TokenStream> back = stepforge::published_tokens(output_of(ts));
         ASSERT_TRUE(back);
         expect_same_tokens(*back, ts);
     }
@@ -109,7 +109,7 @@ TEST(Publish, RecordsDecodeToTheTokensWritten) {
     size_t g = fragment.open_group(syntax::Delimiter::None);
     fragment.append(ts);
     fragment.close_group(g);
-    std::optional<syntax::TokenStream> back = stepforge::published_tokens(output_of(fragment));
+    syntax::Optional<syntax::TokenStream> back = stepforge::published_tokens(output_of(fragment));
     ASSERT_TRUE(back);
     expect_same_tokens(*back, fragment);
 }

@@ -13,6 +13,9 @@ using namespace syntax;
 
 Type parsed_type(const char* src) { return *parse_type(*lex(src)); }
 
+// The builder's first state, `((),)`, as its tokens.
+TokenStream unit_state() { return *lex("((),)"); }
+
 TEST(Util, TupleTypes) {
     EXPECT_EQ(flat(to_tokens(type_tuple({}))), "( )");
     EXPECT_EQ(flat(to_tokens(type_tuple({parsed_type("u8")}))), "( u8 , )");
@@ -75,6 +78,8 @@ TEST(Util, ModifyGenericsCopiesAndInsertsAfterLifetimes) {
     EXPECT_EQ(flat(original), flat_source("<'a, 'b, T>"));
 }
 
+// The struct's arguments with the builder's first state inserted at the
+// front: as the hack edits the list, and as the generators print it.
 TEST(Util, TypesGenericsHackCommas) {
     const std::pair<const char*, const char*> cases[] = {
         {"struct Foo { x: u8 }", "<((),)>"},
@@ -89,11 +94,15 @@ TEST(Util, TypesGenericsHackCommas) {
             a.args.insert(0, type_argument(type_tuple({empty_type()})));
         });
         EXPECT_EQ(flat(to_tokens(args)), flat_source(want)) << src;
+        TokenStream printed;
+        print_type_args_with(*m.info->generics, unit_state(), printed);
+        EXPECT_EQ(flat(printed), flat_source(want)) << src;
     }
 }
 
-// The argument list is built directly; it must print, tokens, spacing and
-// spans alike, as the list parsed back from the printed arguments.
+// The argument list is built (the hack) or printed (the generators)
+// directly; both must give, tokens, spacing and spans alike, the list
+// parsed back from the printed arguments with the state inserted first.
 TEST(Util, TypePositionArgsMatchTheParsedRendering) {
     for (const char* src : {"struct Foo { x: u8 }", "struct Foo<> { x: u8 }", "struct Foo<'a> { x: &'a u8 }",
                             "struct Foo<'a,> { x: &'a u8 }", "struct Foo<T,> { x: T }", "struct Foo<T, U> { x: T }",
@@ -108,13 +117,16 @@ TEST(Util, TypePositionArgsMatchTheParsedRendering) {
         auto parsed = parse_angle_args(rendering);
         AngleArgs expected = parsed ? std::move(parsed).value() : AngleArgs{};
         insert(expected);
-        TokenStream want = to_tokens(expected), got = to_tokens(modify_types_generics_hack(*m.info->generics, insert));
-        ASSERT_EQ(got.size(), want.size()) << src;
-        for (size_t i = 0; i < got.size(); ++i) {
-            const Token &g = got.toks[i], &w = want.toks[i];
-            EXPECT_TRUE(g.kind == w.kind && g.text == w.text.view() && g.spacing == w.spacing && g.span == w.span &&
-                        g.len == w.len)
-                << src << " at token " << i;
+        TokenStream want = to_tokens(expected), printed;
+        print_type_args_with(*m.info->generics, unit_state(), printed);
+        for (const TokenStream& got : {to_tokens(modify_types_generics_hack(*m.info->generics, insert)), printed}) {
+            ASSERT_EQ(got.size(), want.size()) << src;
+            for (size_t i = 0; i < got.size(); ++i) {
+                const Token &g = got.toks[i], &w = want.toks[i];
+                EXPECT_TRUE(g.kind == w.kind && g.text == w.text.view() && g.spacing == w.spacing && g.span == w.span &&
+                            g.len == w.len)
+                    << src << " at token " << i;
+            }
         }
     }
 }
@@ -145,38 +157,48 @@ TEST(Util, ReplaceSelf) {
 namespace stepforge::testing {
 namespace {
 
-// The setters print their impl generics without copying the struct's list:
-// the result must be what inserting into a copy and printing gives.
+// The generators print their generics without copying the struct's list:
+// in each form, the result must be what inserting into a copy and printing
+// gives, after the lifetimes (the setters) and first (the builder type).
 TEST(Util, InsertingPrintMatchesInsertEach) {
+    using syntax::GenericsForm;
+    const std::pair<GenericsForm, void (*)(const syntax::Generics&, syntax::TokenStream&)> forms[] = {
+        {GenericsForm::Decl, syntax::print_generics_decl},
+        {GenericsForm::Impl, syntax::print_generics_impl},
+        {GenericsForm::TypeArgs, syntax::print_generics_type_args},
+    };
     for (const char* src : {"struct Foo { x: u8 }", "struct Foo<'a> { x: &'a u8 }", "struct Foo<T,> { x: T }",
                             "struct Foo<'a, 'b: 'a, T: Clone = u8, const N: usize = 2> { x: &'a &'b [T; N] }",
                             "struct Foo<'a,> { x: &'a u8 }"}) {
         Model m(src);
         ASSERT_TRUE(m.info) << m.error;
-        for (size_t count : {0u, 1u, 3u}) {
-            // As insert_each leaves them: last first.
-            syntax::Output names;
-            for (size_t i = count; i-- > 0;) {
-                if (i + 1 < count) names.punct(',');
-                names.ident("__f" + std::to_string(i));
-            }
-            syntax::Generics copy = m.info->modify_generics([&](syntax::Generics& g) {
-                syntax::Vec<syntax::GenericParam> added;
-                for (size_t i = 0; i < count; ++i) {
-                    syntax::GenericParam p;
-                    p.ident = syntax::Ident{"__f" + syntax::to_str(i), {}};
-                    added.push_back(p);
+        for (size_t at : {size_t{0}, m.info->lifetime_count()})
+            for (size_t count : {0u, 1u, 3u}) {
+                // As insert_each leaves them: last first.
+                syntax::Output names;
+                for (size_t i = count; i-- > 0;) {
+                    if (i + 1 < count) names.punct(',');
+                    names.ident("__f" + std::to_string(i));
                 }
-                g.params.insert_each(g.lifetime_count(), std::move(added));
-            });
-            syntax::TokenStream expected;
-            syntax::Output got;
-            syntax::print_generics_impl(copy, expected);
-            const auto write_names = [&](syntax::Output& o) { o.append(names); };
-            const syntax::Writer writer(write_names);
-            syntax::print_generics_impl_inserting(*m.info->generics, m.info->lifetime_count(), count ? &writer : nullptr, got);
-            EXPECT_EQ(flat(got), flat(expected)) << src << " with " << count;
-        }
+                syntax::Generics copy = m.info->modify_generics([&](syntax::Generics& g) {
+                    syntax::Vec<syntax::GenericParam> added;
+                    for (size_t i = 0; i < count; ++i) {
+                        syntax::GenericParam p;
+                        p.ident = syntax::Ident{"__f" + syntax::to_str(i), {}};
+                        added.push_back(p);
+                    }
+                    g.params.insert_each(at, std::move(added));
+                });
+                const auto write_names = [&](syntax::Output& o) { o.append(names); };
+                const syntax::Writer writer(write_names);
+                for (auto [form, print] : forms) {
+                    syntax::TokenStream expected;
+                    syntax::Output got;
+                    print(copy, expected);
+                    syntax::print_generics_inserting(*m.info->generics, form, at, count ? &writer : nullptr, got);
+                    EXPECT_EQ(flat(got), flat(expected)) << src << " at " << at << " with " << count;
+                }
+            }
     }
 }
 

@@ -10,11 +10,15 @@ using namespace syntax;
 
 namespace {
 
-bool names_one_of(const Tokens& t, const Vec<std::string_view>& names) {
+bool is_type_param(const Generics& g, std::string_view name) {
+    for (const auto& p : g.params.items)
+        if (p.value.kind == GenericParamKind::Type && p.value.ident.text == name) return true;
+    return false;
+}
+
+bool names_type_param(const Tokens& t, const Generics& g) {
     for (const Token* k = t.data_begin(); k && k < t.data_end(); ++k)
-        if (k->is_ident())
-            for (std::string_view n : names)
-                if (k->text == n) return true;
+        if (k->is_ident() && is_type_param(g, k->text)) return true;
     return false;
 }
 
@@ -23,22 +27,21 @@ bool names_one_of(const Tokens& t, const Vec<std::string_view>& names) {
 // fields, but not for an impl whose bounds merely mention the field types:
 // without them `Option<&'a T>` in the helper-trait bound fails with "the
 // parameter type `T` may not live long enough".
-void reference_outlives(const StructInfo& info, const Type& t, const Vec<std::string_view>& type_params,
-                        TokenStream& out) {
+void reference_outlives(const StructInfo& info, const Type& t, TokenStream& out) {
     const Token* k = t.tokens.data_begin();
     size_t n = t.tokens.empty() ? 0 : t.tokens.end - t.tokens.begin;
     if (t.kind == TypeKind::Reference && n >= 3 && k[1].is_punct('\'') && k[2].is_ident() && !t.elems.empty() &&
-        names_one_of(t.elems[0].tokens, type_params)) {
+        names_type_param(t.elems[0].tokens, *info.generics)) {
         out.append(info.type_tokens(t.elems[0]));
         out.punct(':');
         out.append(k + 1, k + 3);
         out.punct(',');
     }
-    for (const Type& e : t.elems) reference_outlives(info, e, type_params, out);
-    if (t.qself && t.qself->ty) reference_outlives(info, *t.qself->ty, type_params, out);
+    for (const Type& e : t.elems) reference_outlives(info, e, out);
+    if (t.qself && t.qself->ty) reference_outlives(info, *t.qself->ty, out);
     for (const PathSegment& seg : t.path.segments)
         for (const auto& arg : seg.angle.args.items)
-            if (arg.value.kind == GenericArgKind::Type && arg.value.ty) reference_outlives(info, *arg.value.ty, type_params, out);
+            if (arg.value.kind == GenericArgKind::Type && arg.value.ty) reference_outlives(info, *arg.value.ty, out);
 }
 
 }  // namespace
@@ -100,16 +103,29 @@ void StructInfo::build_method_impl(Output& out) const {
     static const Template take_either("let #field = #helper_trait::into_value(#field, || #default);");
 
     TokenStream helper_trait = to_tokens(helper_trait_name);
-    Generics extended = modify_generics([&](Generics& g) {
-        Vec<GenericParam> added;
-        for (const FieldInfo& f : included_fields()) {
-            if (!f.has_default()) continue;
-            GenericParam p = f.generic_ty_param();
-            bound.render(p.bounds, {{"helper_trait", helper_trait}, {"ty", type_tokens(*f.field_type)}});
-            added.push_back(std::move(p));
+    // Each included field with a default is a parameter of the impl,
+    // bounded by the helper trait: inserted after the lifetimes, as
+    // Punctuated::insert_each leaves them (last first).
+    Vec<TokenStream> defaulted;
+    for (const FieldInfo& f : included_fields()) {
+        if (!f.has_default()) continue;
+        TokenStream p;
+        print(f.slot_param, p);
+        p.punct(':');
+        bound.render(p, {{"helper_trait", helper_trait}, {"ty", type_tokens(*f.field_type)}});
+        defaulted.push_back(std::move(p));
+    }
+    const auto defaulted_params = [&](Output& o) {
+        for (size_t i = defaulted.size(); i-- > 0;) {
+            o.append(defaulted[i]);
+            if (i) o.punct(',');
         }
-        g.params.insert_each(g.lifetime_count(), std::move(added));
-    });
+    };
+    const Writer defaulted_writer(defaulted_params);
+    const auto impl_generics = [&](Output& o) {
+        print_generics_inserting(*generics, GenericsForm::Impl, lifetime_count(),
+                                 defaulted.empty() ? nullptr : &defaulted_writer, o);
+    };
 
     // Required slots set, optional ones free.
     TokenStream tuple_tokens;
@@ -119,11 +135,8 @@ void StructInfo::build_method_impl(Output& out) const {
         tuple_tokens.punct(',');
     }
     tuple_tokens.close_group(group);
-    Type tuple;
-    tuple.tokens = Tokens::own(std::move(tuple_tokens));
-    AngleArgs builder_args = modify_types_generics_hack(*generics, [&](AngleArgs& args) {
-        args.args.insert(0, type_argument(std::move(tuple)));
-    });
+    TokenStream builder_args;
+    print_type_args_with(*generics, tuple_tokens, builder_args);
 
     TokenStream doc_attr;
     if (type_options.doc) {
@@ -156,21 +169,18 @@ void StructInfo::build_method_impl(Output& out) const {
     TokenStream value = value_tpl.render({{"name", to_tokens(*name)}, {"field_list", field_list}});
     if (type_options.build_method.converts()) value = converted_tpl.render({{"value", value}});
 
-    TokenStream impl_generics, where_clause;
-    print_generics_impl(extended, impl_generics);
+    TokenStream where_clause;
     print_where_clause(*generics, where_clause);
-    Vec<std::string_view> type_params;
-    for (const auto& p : generics->params.items)
-        if (p.value.kind == GenericParamKind::Type) type_params.push_back(p.value.ident.text);
+    bool type_params = false;
+    for (const auto& p : generics->params.items) type_params = type_params || p.value.kind == GenericParamKind::Type;
     TokenStream outlives;
     // A converting build names the struct in its where clause or builds it
     // for another result: the bounds that the skipped fields imply are no
     // longer implied by the result type.
     const bool converts = type_options.build_method.converts();
-    if (!type_params.empty())
+    if (type_params)
         for (const FieldInfo& f : field_infos)
-            if (f.has_default() && (f.is_included() || converts))
-                reference_outlives(*this, *f.field_type, type_params, outlives);
+            if (f.has_default() && (f.is_included() || converts)) reference_outlives(*this, *f.field_type, outlives);
     if (!outlives.empty()) {
         if (where_clause.empty())
             where_clause.ident("where");
@@ -180,9 +190,9 @@ void StructInfo::build_method_impl(Output& out) const {
     }
     tpl.render(out, {
         {"deprecated_allow", deprecated_allow},
-        {"impl_generics", impl_generics},
+        {"impl_generics", Writer(impl_generics)},
         {"builder_name", to_tokens(builder_name)},
-        {"builder_args", to_tokens(builder_args)},
+        {"builder_args", builder_args},
         {"where_clause", where_clause},
         {"doc_attr", doc_attr},
         {"signature_head", build_signature.head},

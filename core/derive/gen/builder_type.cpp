@@ -25,7 +25,7 @@ syntax::Str builder_method_text(const StructInfo& s) {
            "()` to create the instance of `" + n + "`." + indent;
 }
 
-TokenStream doc_value(const std::optional<Expr>& given, const syntax::Str& text) {
+TokenStream doc_value(const syntax::Box<Expr>& given, const syntax::Str& text) {
     TokenStream ts;
     if (given)
         print(*given, ts);
@@ -115,20 +115,16 @@ Status StructInfo::builder_creation_impl(Output& out) const {
     print_generics_type_args(*struct_generics, ty_generics);
     print_where_clause(*struct_generics, where_clause);
 
-    Generics builder_generics = modify_generics([&](Generics& g) {
-        GenericParam p;
-        p.kind = GenericParamKind::Type;
-        p.ident = Ident{"StepforgeFields", Span::call_site()};
-        g.params.insert(0, std::move(p));
-    });
-
-    Vec<Type> empty_slots;
-    for ([[maybe_unused]] const FieldInfo& f : included_fields()) empty_slots.push_back(empty_type());
-    Type empty_tuple = type_tuple(std::move(empty_slots));
-    TokenStream empty_tuple_tokens = to_tokens(empty_tuple);
-    AngleArgs empty_state = modify_types_generics_hack(*generics, [&](AngleArgs& args) {
-        args.args.insert(0, type_argument(empty_tuple));
-    });
+    // `((), (), ...,)`: every slot unset.
+    TokenStream empty_tuple_tokens;
+    size_t tuple_group = empty_tuple_tokens.open_group(Delimiter::Parenthesis);
+    for ([[maybe_unused]] const FieldInfo& f : included_fields()) {
+        empty_tuple_tokens.group(Delimiter::Parenthesis, {});
+        empty_tuple_tokens.punct(',');
+    }
+    empty_tuple_tokens.close_group(tuple_group);
+    TokenStream empty_state;
+    print_type_args_with(*generics, empty_tuple_tokens, empty_state);
 
     TokenStream builder_type_doc;
     if (!type_options.doc) {
@@ -143,14 +139,22 @@ Status StructInfo::builder_creation_impl(Output& out) const {
         shown.render(builder_type_doc, {{"text", text}});
     }
 
-    TokenStream decl, b_impl, b_ty;
+    // The builder's generics are the struct's with `StepforgeFields` first.
+    const auto fields_param = [](Output& o) { o.ident("StepforgeFields"); };
+    const Writer fields_writer(fields_param);
     // The impls keep `?Sized` in their where clause; only the declaration,
     // which has none, takes it inline.
-    Generics declared = builder_generics;
+    Generics declared = *generics;
     carry_unsized_relaxations(*generics, declared);
-    print_generics_decl(declared, decl);
-    print_generics_impl(builder_generics, b_impl);
-    print_generics_type_args(builder_generics, b_ty);
+    const auto decl = [&](Output& o) {
+        print_generics_inserting(declared, GenericsForm::Decl, 0, &fields_writer, o);
+    };
+    const auto b_impl = [&](Output& o) {
+        print_generics_inserting(*generics, GenericsForm::Impl, 0, &fields_writer, o);
+    };
+    const auto b_ty = [&](Output& o) {
+        print_generics_inserting(*generics, GenericsForm::TypeArgs, 0, &fields_writer, o);
+    };
 
     // `StepforgeFields: Clone` first, then the struct's predicates.
     TokenStream builder_where;
@@ -180,14 +184,14 @@ Status StructInfo::builder_creation_impl(Output& out) const {
         {"builder_method", to_tokens(builder_method_name)},
         {"type_vis", builder_type_vis},
         {"builder_name", to_tokens(builder_name)},
-        {"empty_state_args", to_tokens(empty_state)},
+        {"empty_state_args", empty_state},
         {"empty_tuple", empty_tuple_tokens},
         {"sized_where", sized_where},
         {"builder_type_doc", builder_type_doc},
-        {"builder_generics_decl", decl},
+        {"builder_generics_decl", Writer(decl)},
         {"phantom_markers", phantom_markers(*generics)},
-        {"builder_impl_generics", b_impl},
-        {"builder_ty_generics", b_ty},
+        {"builder_impl_generics", Writer(b_impl)},
+        {"builder_ty_generics", Writer(b_ty)},
         {"builder_where_clause", builder_where},
     });
     return ok();

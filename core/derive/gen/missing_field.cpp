@@ -33,10 +33,10 @@ Status StructInfo::required_field_impl(const FieldInfo& field, Output& out) cons
     // the slots after this one are parameters all, a run of the printed
     // list. The free ones are the impl's parameters, listed last first.
     const size_t n = slots.size(), tail = syntax::min_of(slot_of(field) + 1, n);
-    Vec<const TokenStream*> free_before;
+    Vec<size_t> free_before;  // slots
     for (size_t s = 0; s < tail; ++s) {
         const FieldInfo& f = field_infos[slots[s].ordinal];
-        if (f.ordinal != field.ordinal && (f.has_default() || f.ordinal > field.ordinal)) free_before.push_back(&slots[s].param);
+        if (f.ordinal != field.ordinal && (f.has_default() || f.ordinal > field.ordinal)) free_before.push_back(s);
     }
     const auto tuple = [&](Output& o) {
         size_t group = o.open_group(Delimiter::Parenthesis);
@@ -58,13 +58,14 @@ Status StructInfo::required_field_impl(const FieldInfo& field, Output& out) cons
         write_params_backwards(tail, n, o);
         for (size_t i = free_before.size(); i-- > 0;) {
             if (i + 1 < free_before.size() || tail < n) o.punct(',');
-            o.append(*free_before[i]);
+            o.append(slots[free_before[i]].param);
         }
     };
     const Writer tuple_writer(tuple), free_writer(free);
     const auto builder_args = [&](Output& o) { write_args_with(tuple_writer, o); };
     const auto impl_generics = [&](Output& o) {
-        print_generics_impl_inserting(*generics, lifetime_count(), tail < n || !free_before.empty() ? &free_writer : nullptr, o);
+        print_generics_inserting(*generics, GenericsForm::Impl, lifetime_count(),
+                                 tail < n || !free_before.empty() ? &free_writer : nullptr, o);
     };
     TokenStream where_clause, error_enum, note;
     print_where_clause(*generics, where_clause);

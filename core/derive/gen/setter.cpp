@@ -85,9 +85,9 @@ Status StructInfo::field_impl(const FieldInfo& field, Output& out) const {
     };
     const auto destructuring = [&](Output& o) { write_names_replacing(k, ignored, o); };
     const Output& reconstructing = slot_names;
-    // Every other slot is a parameter of the impl (the same list as
-    // modify_generics with insert_each would give, printed without the
-    // copy): those after this one, then those before it, each last first.
+    // Every other slot is a parameter of the impl (as insert_each into a
+    // copy of the generics would give, printed without the copy): those
+    // after this one, then those before it, each last first.
     const auto others = [&](Output& o) {
         write_params_backwards(k + 1, n, o);
         if (k + 1 < n && k > 0) o.punct(',');
@@ -98,7 +98,8 @@ Status StructInfo::field_impl(const FieldInfo& field, Output& out) const {
     const auto self_args = [&](Output& o) { write_args_with(source_writer, o); };
     const auto result_args = [&](Output& o) { write_args_with(target_writer, o); };
     const auto impl_generics = [&](Output& o) {
-        print_generics_impl_inserting(*generics, lifetime_count(), has_others ? &others_writer : nullptr, o);
+        print_generics_inserting(*generics, GenericsForm::Impl, lifetime_count(), has_others ? &others_writer : nullptr,
+                                 o);
     };
     TokenStream where_clause;
     print_where_clause(*generics, where_clause);
@@ -125,12 +126,25 @@ Status StructInfo::field_impl(const FieldInfo& field, Output& out) const {
     if (setter.strip_bool) {
         value.ident("true");
     } else if (setter.transform) {
-        for (size_t i = 0; i < setter.transform->params.size(); ++i) {
+        const Expr& closure = setter.transform->closure;
+        for (size_t i = 0; i < closure.params.size(); ++i) {
             if (i) params.punct(',');
-            const TransformParam& param = setter.transform->params[i];
-            transform_param.render(params, {{"attrs", param.attrs}, {"pat", pat_tokens(param.pat)}, {"ty", type_tokens(param.ty)}});
+            // The attributes before the pattern (`#[cfg(...)]`, lint levels:
+            // what a function parameter takes too) go on the setter's
+            // parameter, so that a parameter configured away is not there
+            // either.
+            const Pat& param = closure.params[i];
+            const Pat& pat = param.sub.front();
+            TokenStream attrs;
+            if (param.tokens.buf && pat.tokens.buf == param.tokens.buf && pat.tokens.begin > param.tokens.begin) {
+                Tokens before = param.tokens;
+                before.end = pat.tokens.begin;
+                before.append_to(attrs);
+            }
+            transform_param.render(params,
+                                   {{"attrs", attrs}, {"pat", pat_tokens(pat)}, {"ty", type_tokens(*param.ty)}});
         }
-        const Expr& body = setter.transform->body;
+        const Expr& body = closure.sub.front();
         bool is_block = !body.tokens.empty() && body.tokens.data_begin()->is_group(Delimiter::Brace) &&
                         body.tokens.data_begin()->tree_end(body.tokens.begin) == body.tokens.end;
         const Template& call = is_block                          ? closure_call

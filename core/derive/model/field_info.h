@@ -2,8 +2,7 @@
 // its options read.
 #pragma once
 
-#include <optional>
-
+#include "base/optional.h"
 #include "derive/options/records.h"
 #include "syntax/ast.h"
 #include "syntax/error.h"
@@ -15,7 +14,7 @@ struct FieldInfo {
     const syntax::Ident* name = nullptr;
     // A setter name composed from the prefix, the field's name without
     // `r#` and the suffix (raw when a keyword), when they give one.
-    std::optional<syntax::Ident> composed_setter;
+    syntax::Optional<syntax::Ident> composed_setter;
     // The field's type-state parameter, `__name`, where a generic impl
     // leaves this field's slot free.
     syntax::Ident slot_param;
@@ -28,7 +27,7 @@ struct FieldInfo {
     const syntax::Ident& setter_name() const { return composed_setter ? *composed_setter : *name; }
     // Included fields have a setter and a slot in the builder's state.
     bool is_included() const { return !options.setter.skip; }
-    bool has_default() const { return options.default_.has_value(); }
+    bool has_default() const { return static_cast<bool>(options.default_); }
     // `__x` as a type.
     syntax::Type type_ident() const;
     // `__x` as a plain type parameter.

@@ -56,9 +56,9 @@ bool has_sized_relaxation(const Vec<Token>& t, size_t from) {
 }
 
 // The name of a where predicate `Name: bounds` on a plain name, whose
-// bounds start at its third token.
-std::optional<std::string_view> predicate_subject(const Vec<Token>& t) {
-    if (t.size() < 3 || !t[0].is_ident() || !t[1].is_punct(':') || t[1].joint()) return std::nullopt;
+// bounds start at its third token; empty for any other predicate.
+std::string_view predicate_subject(const Vec<Token>& t) {
+    if (t.size() < 3 || !t[0].is_ident() || !t[1].is_punct(':') || t[1].joint()) return {};
     return std::string_view(t[0].text);
 }
 
@@ -116,7 +116,7 @@ bool holds_by_value(const Type& t, std::string_view name) {
 
 }  // namespace
 
-std::optional<SizedBuilderGenerics> sized_builder_generics(const Generics& generics, const Vec<FieldInfo>& fields) {
+SizedBuilderGenerics sized_builder_generics(const Generics& generics, const Vec<FieldInfo>& fields) {
     auto held = [&](std::string_view name) {
         for (const FieldInfo& f : fields)
             if (holds_by_value(*f.field_type, name)) return true;
@@ -129,23 +129,25 @@ std::optional<SizedBuilderGenerics> sized_builder_generics(const Generics& gener
                 return true;
         return false;
     };
-    Vec<std::string_view> sized;
-    for (const auto& item : generics.params.items) {
-        const GenericParam& p = item.value;
+    const auto& params = generics.params.items;
+    Vec<size_t> sized;  // the parameters', by index
+    for (size_t i = 0; i < params.size(); ++i) {
+        const GenericParam& p = params[i].value;
         if (p.kind != GenericParamKind::Type) continue;
         if ((has_sized_relaxation(p.bounds.toks, 0) || relaxed_in_where(p.ident.text)) && held(p.ident.text))
-            sized.push_back(p.ident.text);
+            sized.push_back(i);
     }
-    if (sized.empty()) return std::nullopt;
+    if (sized.empty()) return {};
 
     auto is_sized = [&](std::string_view name) {
-        for (std::string_view s : sized)
-            if (s == name) return true;
+        for (size_t s : sized)
+            if (params[s].value.ident.text == name) return true;
         return false;
     };
-    SizedBuilderGenerics out{generics, {}};
+    SizedBuilderGenerics out{Box<Generics>(generics), {}};
+    Generics& changed = *out.generics;
     bool sized_default = false;
-    for (auto& item : out.generics.params.items) {
+    for (auto& item : changed.params.items) {
         GenericParam& p = item.value;
         if (p.kind != GenericParamKind::Type || !is_sized(p.ident.text)) continue;
         drop_sized_relaxations(p.bounds, 0);
@@ -155,28 +157,28 @@ std::optional<SizedBuilderGenerics> sized_builder_generics(const Generics& gener
     // a default kept before one dropped would no longer trail: the builder
     // is declared without defaults then.
     if (sized_default)
-        for (auto& item : out.generics.params.items) {
+        for (auto& item : changed.params.items) {
             item.value.eq.reset();
             item.value.default_value = TokenStream();
         }
-    if (out.generics.where_clause) {
+    if (changed.where_clause) {
         // A predicate left without bounds goes.
         Punctuated<WherePredicate> kept;
-        for (auto& pred : out.generics.where_clause->predicates.items) {
+        for (auto& pred : changed.where_clause->predicates.items) {
             TokenStream& t = pred.value.tokens;
-            std::optional<std::string_view> subject = predicate_subject(t.toks);
-            if (subject && is_sized(*subject)) {
+            std::string_view subject = predicate_subject(t.toks);
+            if (!subject.empty() && is_sized(subject)) {
                 drop_sized_relaxations(t, 2);
                 if (t.size() == 2) continue;
             }
             kept.items.push_back(std::move(pred));
         }
-        out.generics.where_clause->predicates = std::move(kept);
+        changed.where_clause->predicates = std::move(kept);
     }
     out.where_sized.ident("where");
     for (size_t i = 0; i < sized.size(); ++i) {
         if (i) out.where_sized.punct(',');
-        out.where_sized.ident(sized[i]);
+        out.where_sized.ident(params[sized[i]].value.ident.text);
         out.where_sized.punct(':');
         out.where_sized.ident("Sized");
     }

@@ -4,8 +4,7 @@
 // relaxation, and `builder()` asks for `Sized` itself.
 #pragma once
 
-#include <optional>
-
+#include "base/box.h"
 #include "base/vec.h"
 #include "derive/model/field_info.h"
 #include "syntax/ast.h"
@@ -15,14 +14,13 @@ namespace stepforge {
 struct SizedBuilderGenerics {
     // The struct's generics without those parameters' `?Sized`, in their
     // bounds and in the where clause; without defaults when one of them
-    // has one.
-    syntax::Generics generics;
+    // has one. Null when no parameter relaxed with `?Sized` is held by
+    // value: the struct's generics serve.
+    syntax::Box<syntax::Generics> generics;
     // `where B: Sized, ...` for those parameters, for `builder()`.
     syntax::TokenStream where_sized;
 };
 
-// Nothing when no parameter relaxed with `?Sized` is held by value.
-std::optional<SizedBuilderGenerics> sized_builder_generics(const syntax::Generics& generics,
-                                                           const syntax::Vec<FieldInfo>& fields);
+SizedBuilderGenerics sized_builder_generics(const syntax::Generics& generics, const syntax::Vec<FieldInfo>& fields);
 
 }  // namespace stepforge

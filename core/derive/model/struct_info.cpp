@@ -26,17 +26,18 @@ Result<StructInfo> StructInfo::new_(const DeriveInput& item, const Vec<Field>& f
     info.visibility = &item.vis;
     info.name = &item.ident;
     info.struct_generics = info.generics = &item.generics;
-    if (std::optional<SizedBuilderGenerics> sized = sized_builder_generics(item.generics, info.field_infos)) {
-        info.sized_generics = syntax::Box<Generics>(std::move(sized->generics));
+    SizedBuilderGenerics sized = sized_builder_generics(item.generics, info.field_infos);
+    if (sized.generics) {
+        info.sized_generics = std::move(sized.generics);
         info.generics = info.sized_generics.get();
-        info.sized_where = std::move(sized->where_sized);
+        info.sized_where = std::move(sized.where_sized);
     }
     info.builder_name =
         options.builder_type.name.value_or(Ident{strip_raw_ident_prefix(item.ident.text + "Builder"), Span::call_site()});
     info.builder_stem = info.builder_name.unraw();
     info.helper_trait_name = Ident{info.builder_stem + "_Optional", Span::call_site()};
     info.builder_method_name = options.builder_method.name.value_or(Ident{"builder", Span::call_site()});
-    auto vis_or = [](const std::optional<Visibility>& given, TokenStream otherwise) {
+    auto vis_or = [](const syntax::Box<Visibility>& given, TokenStream otherwise) {
         return given ? to_tokens(*given) : otherwise;
     };
     info.builder_method_vis = vis_or(options.builder_method.vis, to_tokens(*info.visibility));

@@ -25,18 +25,19 @@ uint32_t without_invisible(const Vec<Token>& buf, uint32_t i, uint32_t end) {
 }
 
 // One identifier token that a name may be.
-std::optional<Ident> name_token(const Token& t) {
-    if (!t.is_ident()) return std::nullopt;
+syntax::Optional<Ident> name_token(const Token& t) {
+    if (!t.is_ident()) return syntax::nullopt;
     std::string_view text = t.text;
     bool raw = text.rfind("r#", 0) == 0;
-    if (!raw && is_keyword(text)) return std::nullopt;
+    if (!raw && is_keyword(text)) return syntax::nullopt;
     return Ident{t.text.str(), t.span};
 }
 
 // Where a list item that starts at `i` ends: at the next top-level comma;
-// `eq` is set to the `=` of an assignment. The type of `into = T` is
-// parsed, so that the commas inside its `<...>` are its own.
-Result<uint32_t> item_end(const Tokens& list, uint32_t i, std::optional<uint32_t>& eq) {
+// `eq` is set to the index of the `=` of an assignment (never 0: a word
+// comes before it), and stays 0 for any other item. The type of
+// `into = T` is parsed, so that the commas inside its `<...>` are its own.
+Result<uint32_t> item_end(const Tokens& list, uint32_t i, uint32_t& eq) {
     const Vec<Token>& buf = *list.buf;
     Parser p(list.buf, i, list.end, list.last_span());
     if (p.is_any_ident() && p.is_punct("=", 1) && !p.is_punct("==", 1) && !p.is_punct("=>", 1)) {
@@ -64,7 +65,7 @@ Tokens view(const Tokens& of, uint32_t begin, uint32_t end) {
 Result<Visibility> visibility_value(const Tokens& value) {
     const Vec<Token>& buf = *value.buf;
     uint32_t i = without_invisible(buf, value.begin, value.end);
-    std::optional<Str> text;
+    syntax::Optional<Str> text;
     if (i < value.end && buf[i].is_literal() && buf[i].tree_end(i) == value.end)
         text = string_literal_value(buf[i].text);
     if (!text) return spanned_error(value, kVisibilityExpected);
@@ -86,19 +87,19 @@ Result<Ident> ident_value(const Tokens& value) {
     return spanned_error(value, "expected an identifier");
 }
 
-// One item of a list; `eq` is the `=` of an assignment. `seen` holds the
-// words of the items before it.
-Status apply_api_item(const Tokens& item, std::optional<uint32_t> eq, ApiOptions& record, bool conversions,
-                      Vec<std::string_view>& seen) {
+// One item of a list; `eq` is the index of the `=` of an assignment, or
+// 0. `seen` holds where the words of the items before it are.
+Status apply_api_item(const Tokens& item, uint32_t eq, ApiOptions& record, bool conversions, Vec<size_t>& seen) {
     const Vec<Token>& buf = *item.buf;
     uint32_t w = without_invisible(buf, item.begin, item.end);
     bool word_alone = w < item.end && buf[w].is_ident() && buf[w].tree_end(w) == item.end;
     if (!eq && !word_alone) return spanned_error(item, "Expected (<...>=<...>)");
-    std::string_view word = eq ? std::string_view(buf[item.begin].text) : std::string_view(buf[w].text);
-    for (std::string_view s : seen)
-        if (s == word) return spanned_error(item, "duplicate `" + Str(word) + "`");
-    seen.push_back(word);
-    Tokens value = eq ? view(item, *eq + 1, item.end) : Tokens{};
+    const size_t at = eq ? item.begin : w;
+    std::string_view word = buf[at].text;
+    for (size_t s : seen)
+        if (buf[s].text == word) return spanned_error(item, "duplicate `" + Str(word) + "`");
+    seen.push_back(at);
+    Tokens value = eq ? view(item, eq + 1, item.end) : Tokens{};
     if (eq && word == "name") {
         TRY_ASSIGN(record.name, ident_value(value));
     } else if (eq && word == "vis") {
@@ -145,7 +146,7 @@ Tokens api_list_items(const Expr& call) {
 Status apply_api_list(const Tokens& list, ApiOptions& record, bool conversions) {
     if (list.empty()) return ok();
     const Vec<Token>& buf = *list.buf;
-    Vec<std::string_view> seen;
+    Vec<size_t> seen;
     for (uint32_t i = list.begin; i < list.end;) {
         // An item that a macro's fragment wraps whole is read inside it.
         Tokens within = list;
@@ -156,7 +157,7 @@ Status apply_api_list(const Tokens& list, ApiOptions& record, bool conversions) 
             within.end = group_end;
             ++within.begin;
         }
-        std::optional<uint32_t> eq;
+        uint32_t eq = 0;
         TRY_ASSIGN(uint32_t end, item_end(within, within.begin, eq));
         if (end < within.end && within.end != list.end)
             return Parser(list.buf, end, within.end, within.last_span()).expected("`,`");
@@ -168,14 +169,14 @@ Status apply_api_list(const Tokens& list, ApiOptions& record, bool conversions) 
     return ok();
 }
 
-std::optional<Attribute> with_api_lists_braced(const Attribute& attr) {
-    if (attr.args.empty()) return std::nullopt;
+bool with_api_lists_braced(const Attribute& attr, Attribute& braced_attr) {
+    if (attr.args.empty()) return false;
     const Vec<Token>& buf = *attr.args.buf;
     // The arguments are one parenthesised group when they are options.
     uint32_t g = without_invisible(buf, attr.args.begin, attr.args.end);
-    if (g >= attr.args.end || !buf[g].is_group(Delimiter::Parenthesis)) return std::nullopt;
+    if (g >= attr.args.end || !buf[g].is_group(Delimiter::Parenthesis)) return false;
     uint32_t end = static_cast<uint32_t>(buf[g].tree_end(g));
-    Vec<uint32_t> lists;  // the list groups' indices
+    Vec<size_t> lists;  // the list groups' indices
     bool item_start = true;
     for (uint32_t i = g + 1; i < end; i = static_cast<uint32_t>(buf[i].tree_end(i))) {
         if (buf[i].is_punct(',')) {
@@ -193,10 +194,10 @@ std::optional<Attribute> with_api_lists_braced(const Attribute& attr) {
         if (list) lists.push_back(group);
         item_start = false;
     }
-    if (lists.empty()) return std::nullopt;
+    if (lists.empty()) return false;
     // Copied with braces inside each list group; the groups around one grow.
     TokenStream braced;
-    Vec<std::pair<uint32_t, size_t>> open;  // (input end, output handle)
+    Vec<std::pair<size_t, size_t>> open;  // (input end, output handle)
     size_t next = 0;
     for (uint32_t i = attr.args.begin; i < attr.args.end;) {
         while (!open.empty() && open.back().first <= i) {
@@ -224,9 +225,9 @@ std::optional<Attribute> with_api_lists_braced(const Attribute& attr) {
         braced.close_group(open.back().second);
         open.pop_back();
     }
-    std::optional<Attribute> out = attr;
-    out->args = Tokens::own(std::move(braced));
-    return out;
+    braced_attr = Attribute(attr);  // nodes copy by construction only
+    braced_attr.args = Tokens::own(std::move(braced));
+    return true;
 }
 
 }  // namespace stepforge

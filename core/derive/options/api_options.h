@@ -3,9 +3,9 @@
 // the names the option language takes.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
+#include "base/optional.h"
 #include "derive/options/records.h"
 #include "syntax/ast.h"
 #include "syntax/error.h"
@@ -19,11 +19,11 @@ bool is_api_list(std::string_view word);
 // whether `into` is one of its words (only in `build_method`).
 syntax::Status apply_api_list(const syntax::Tokens& items, ApiOptions& record, bool conversions);
 
-// The attribute with the content of every top-level list group put in
-// braces (`build_method({ into = Arc<T> })`): what is inside a list is no
-// expression, and a block parses whatever it holds. Nothing for an
-// attribute without lists.
-std::optional<syntax::Attribute> with_api_lists_braced(const syntax::Attribute& attr);
+// Whether the attribute has top-level list groups; if so, `braced` is
+// set to the attribute with the content of each of them put in braces
+// (`build_method({ into = Arc<T> })`): what is inside a list is no
+// expression, and a block parses whatever it holds.
+bool with_api_lists_braced(const syntax::Attribute& attr, syntax::Attribute& braced);
 
 // The items of a list item `word(...)`: inside its parentheses, and inside
 // the braces put around them there.

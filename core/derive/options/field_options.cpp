@@ -17,7 +17,7 @@ namespace {
 // errors are re-attached to the string literal.
 Result<Expr> parse_default_code(const Expr& written) {
     const Expr& right = without_invisible_groups(written);
-    std::optional<syntax::Str> text;
+    syntax::Optional<syntax::Str> text;
     if (right.kind == ExprKind::Lit && !right.tokens.empty()) text = string_literal_value(right.tokens.data_begin()->text);
     if (!text) return spanned_error(right.tokens, "Expected string");
     TRY_ASSIGN(TokenStream tokens, lex(*text));

@@ -2,8 +2,7 @@
 // attribute, and the shape and word of one item.
 #pragma once
 
-#include <optional>
-
+#include "base/optional.h"
 #include "base/str.h"
 #include "base/vec.h"
 #include "syntax/ast.h"

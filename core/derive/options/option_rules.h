@@ -12,8 +12,8 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 
+#include "base/optional.h"
 #include "base/vec.h"
 #include "derive/options/option_item.h"
 #include "derive/util.h"
@@ -26,30 +26,30 @@ template <class Record>
 struct OptionRule {
     OptionItem::Kind shape;
     const char* word;
-    std::optional<syntax::Span> Record::*flag;
+    syntax::Optional<syntax::Span> Record::*flag;
     const char* repeated;  // a flag's message for the word given while on
-    std::optional<syntax::Expr> Record::*value;
+    syntax::Box<syntax::Expr> Record::*value;
     syntax::Status (*read)(Record& record, const OptionItem& item);
 };
 
 template <class Record>
-constexpr OptionRule<Record> flag_rule(const char* word, std::optional<syntax::Span> Record::*flag,
+constexpr OptionRule<Record> flag_rule(const char* word, syntax::Optional<syntax::Span> Record::*flag,
                                        const char* repeated) {
     return {OptionItem::Word, word, flag, repeated, nullptr, nullptr};
 }
 
 template <class Record>
-constexpr OptionRule<Record> value_rule(const char* word, std::optional<syntax::Expr> Record::*value) {
+constexpr OptionRule<Record> value_rule(const char* word, syntax::Box<syntax::Expr> Record::*value) {
     return {OptionItem::Assign, word, nullptr, nullptr, value, nullptr};
 }
 
 // `!word` for a flag or a value.
 template <class Record>
-constexpr OptionRule<Record> clear_rule(const char* word, std::optional<syntax::Span> Record::*flag) {
+constexpr OptionRule<Record> clear_rule(const char* word, syntax::Optional<syntax::Span> Record::*flag) {
     return {OptionItem::Negation, word, flag, nullptr, nullptr, nullptr};
 }
 template <class Record>
-constexpr OptionRule<Record> clear_rule(const char* word, std::optional<syntax::Expr> Record::*value) {
+constexpr OptionRule<Record> clear_rule(const char* word, syntax::Box<syntax::Expr> Record::*value) {
     return {OptionItem::Negation, word, nullptr, nullptr, value, nullptr};
 }
 
@@ -73,7 +73,7 @@ syntax::Status apply_rules(Record& record, const syntax::Expr& written, bool neg
             if (rule.flag) (record.*rule.flag).reset();
             if (rule.value) (record.*rule.value).reset();
         } else if (rule.flag) {
-            std::optional<syntax::Span>& flag = record.*rule.flag;
+            syntax::Optional<syntax::Span>& flag = record.*rule.flag;
             if (flag) return spanned_error(o.item->tokens, rule.repeated);
             flag = o.item->tokens.first_span();
         } else {
@@ -94,14 +94,15 @@ syntax::Status apply_group(Record& record, const OptionItem& group) {
 
 // Every item of the `#[builder(...)]` attributes among `attrs`, in order,
 // applied to `record`; each attribute read as `rewrite` gives it, when it
-// gives one.
+// rewrites it.
 template <class Record>
 syntax::Status apply_attributes(Record& record, const syntax::Vec<syntax::Attribute>& attrs,
-                                std::optional<syntax::Attribute> (*rewrite)(const syntax::Attribute&) = nullptr) {
+                                bool (*rewrite)(const syntax::Attribute&, syntax::Attribute& rewritten) = nullptr) {
     syntax::Vec<syntax::Expr> items;
+    syntax::Attribute rewritten;
     for (const syntax::Attribute& attr : attrs) {
-        const std::optional<syntax::Attribute> rewritten = rewrite ? rewrite(attr) : std::nullopt;
-        TRY(builder_attr_items(rewritten ? *rewritten : attr, items));
+        const bool rewrote = rewrite && rewrite(attr, rewritten);
+        TRY(builder_attr_items(rewrote ? rewritten : attr, items));
         for (const syntax::Expr& item : items) TRY(record.apply_meta(item));
     }
     return syntax::ok();

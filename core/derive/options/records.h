@@ -4,30 +4,24 @@
 // beside its `apply_meta` (struct_options.cpp, field_options.cpp,
 // setter_options.cpp; option_rules.h says what a row does): a new option
 // is a member here and a row there, and a new rule between options goes
-// with the others in check.cpp.
+// with the others in check.cpp. An option's value is held in a Box, null
+// while the option is not given: a heap cell is nothing beside the parse
+// that gives the value, and a syntax::Optional of each of these types would
+// be compiled for them alone.
 #pragma once
 
-#include <optional>
-
+#include "base/box.h"
+#include "base/optional.h"
 #include "base/vec.h"
 #include "syntax/ast.h"
 #include "syntax/error.h"
 
 namespace stepforge {
 
-// One parameter of a transform closure. Its attributes (`#[cfg(...)]`, lint
-// levels: what a function parameter takes too) go on the setter's
-// parameter, so that a parameter configured away is not there either.
-struct TransformParam {
-    syntax::TokenStream attrs;
-    syntax::Pat pat;
-    syntax::Type ty;
-};
-
-// A parsed `transform = |pat: Type, ...| body` closure.
+// A parsed `transform = |pat: Type, ...| body` closure: every parameter
+// typed (a PatKind::Type, its pattern in `sub[0]`), the body in `sub[0]`.
 struct Transform {
-    syntax::Vec<TransformParam> params;
-    syntax::Expr body;
+    syntax::Expr closure;
     syntax::Span span;  // the `transform` word
 };
 
@@ -43,24 +37,24 @@ struct Affix {
 // Options inside `setter(...)`. A flag is on when its span (the word that
 // switched it on) is present.
 struct SetterSettings {
-    std::optional<syntax::Expr> doc;
-    std::optional<syntax::Span> skip;
-    std::optional<syntax::Span> auto_into;
-    std::optional<syntax::Span> strip_option;
-    std::optional<syntax::Span> strip_bool;
-    std::optional<Transform> transform;
-    std::optional<Affix> prefix;
-    std::optional<Affix> suffix;
+    syntax::Box<syntax::Expr> doc;
+    syntax::Optional<syntax::Span> skip;
+    syntax::Optional<syntax::Span> auto_into;
+    syntax::Optional<syntax::Span> strip_option;
+    syntax::Optional<syntax::Span> strip_bool;
+    syntax::Box<Transform> transform;
+    syntax::Box<Affix> prefix;
+    syntax::Box<Affix> suffix;
     // `strip_option(fallback = name)`: a second setter taking the `Option`;
     // only while `strip_option` is on.
-    std::optional<syntax::Ident> fallback;
+    syntax::Optional<syntax::Ident> fallback;
 
     syntax::Status apply_meta(const syntax::Expr& item);
 };
 
 // Options of one field (also the struct's `field_defaults`).
 struct FieldBuilderAttr {
-    std::optional<syntax::Expr> default_;  // absent: the field is required
+    syntax::Box<syntax::Expr> default_;  // absent: the field is required
     SetterSettings setter;
 
     // Applies the field's `builder` attributes on top of `record`, then the
@@ -75,11 +69,11 @@ struct FieldBuilderAttr {
 // sub-option stays absent until given, and a later list replaces only the
 // sub-options it gives.
 struct ApiOptions {
-    std::optional<syntax::Ident> name;
-    std::optional<syntax::Visibility> vis;  // its tokens carry the string's span
+    syntax::Optional<syntax::Ident> name;
+    syntax::Box<syntax::Visibility> vis;  // its tokens carry the string's span
     // `build_method` only: a bare `into` (the word), or `into = T`.
-    std::optional<syntax::Span> into;
-    std::optional<syntax::Type> into_type;
+    syntax::Optional<syntax::Span> into;
+    syntax::Box<syntax::Type> into_type;
 
     bool converts() const { return into || into_type; }
 };
@@ -87,9 +81,9 @@ struct ApiOptions {
 // Options of the struct.
 struct TypeBuilderAttr {
     bool doc = false;  // the builder type and `build()` are documented
-    std::optional<syntax::Expr> builder_method_doc;
-    std::optional<syntax::Expr> builder_type_doc;
-    std::optional<syntax::Expr> build_method_doc;
+    syntax::Box<syntax::Expr> builder_method_doc;
+    syntax::Box<syntax::Expr> builder_type_doc;
+    syntax::Box<syntax::Expr> build_method_doc;
     FieldBuilderAttr field_defaults;
     ApiOptions builder_method;
     ApiOptions builder_type;

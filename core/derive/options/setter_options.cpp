@@ -16,7 +16,7 @@ constexpr const char* kStripOptionRepeated = "Illegal setting - field is already
 // `prefix = "..."` and `suffix = "..."`.
 Result<Affix> affix_value(const Expr& written) {
     const Expr& value = without_invisible_groups(written);
-    std::optional<syntax::Str> text;
+    syntax::Optional<syntax::Str> text;
     if (value.kind == ExprKind::Lit && !value.tokens.empty()) text = string_literal_value(value.tokens.data_begin()->text);
     if (!text) return spanned_error(written.tokens, "expected a string");
     return Affix{std::move(*text), value.tokens};
@@ -26,7 +26,7 @@ Result<Affix> affix_value(const Expr& written) {
 // at most once.
 Status read_strip_option_group(SetterSettings& r, const OptionItem& group) {
     if (r.strip_option) return spanned_error(group.word->tokens, kStripOptionRepeated);
-    std::optional<Ident> fallback;
+    syntax::Optional<Ident> fallback;
     const Vec<Expr>& sub = group.item->sub;
     for (size_t i = 1; i < sub.size(); ++i) {
         TRY_ASSIGN(OptionItem o, read_option_item(without_invisible_groups(sub[i]), false));
