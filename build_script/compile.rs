@@ -1,13 +1,7 @@
 //! The C++ compiler: which one, its flags, and running it on the units.
 
-use super::env::{self, words};
-use super::fresh;
-use super::jobserver::{self, Job};
-use super::units::Unit;
-use std::cmp::Reverse;
-use std::io::ErrorKind;
-use std::path::{Path, PathBuf};
-use std::process::{Command, Stdio};
+use super::{env, env::words, fresh, jobserver, units::Unit};
+use std::{fs, io::ErrorKind, path::Path, process::Command, process::Stdio};
 
 // UBSan only: ASan cannot be loaded into an uninstrumented rustc with
 // dlopen, while UBSan's runtime links statically into the proc macro.
@@ -27,7 +21,7 @@ pub struct Compiler {
 impl Compiler {
     pub fn from_env(root: &Path, sanitize: bool) -> Result<Compiler, String> {
         let program = env::tool("CXX", "c++")?;
-        let gnu = mentions(&identify(&program)?, "Free Software Foundation");
+        let gnu = is_gcc(&program)?;
         // -pipe: the assembler reads the compiler's output as it comes.
         let mut flags = words("-std=c++17 -DNDEBUG -pipe");
         flags.push(format!("-iquote{}", root.display()));
@@ -37,7 +31,7 @@ impl Compiler {
             flags.push("-fPIC".to_string());
         }
         if sanitize {
-            flags.extend(words(SANITIZE));
+            flags.append(&mut words(SANITIZE));
         }
         // After the user's flags, so that these win: rustc's linker reads no
         // -flto objects (distributions set it) and links no sanitizer runtime
@@ -45,7 +39,7 @@ impl Compiler {
         // catch. Unwind tables let a failed allocation pass through the units
         // compiled without exceptions.
         let mut user_flags = words(&env::host_var("CXXFLAGS")?.unwrap_or_default());
-        user_flags.extend(words("-fno-lto -funwind-tables"));
+        user_flags.append(&mut words("-fno-lto -funwind-tables"));
         if !sanitize {
             user_flags.push("-fno-sanitize=all".to_string());
         }
@@ -59,54 +53,63 @@ impl Compiler {
 
     /// Compiles the units that are not fresh into `dir`, `jobs` at a time,
     /// and returns every unit's object, in the units' order.
-    pub fn compile(&self, units: &[Unit], dir: &Path, jobs: usize) -> Result<Vec<PathBuf>, String> {
-        let object = |unit: &Unit| dir.join(&unit.name).with_extension("o");
-        // The largest first, by its sources, so that the small ones fill in
-        // beside it rather than hold it back.
-        let mut by_size: Vec<&Unit> = units.iter().collect();
-        by_size.sort_by_key(|unit| Reverse(unit.sources.len()));
-        let mut pending = Vec::new();
-        for unit in by_size {
+    pub fn compile(&self, units: &[Unit], dir: &str, jobs: usize) -> Result<Vec<String>, String> {
+        let mut objects = Vec::new();
+        // The largest units first, so that the small ones fill in beside them.
+        let (mut pending, mut sizes) = (Vec::new(), Vec::new());
+        for unit in units {
             let source = unit.write_unity_file(dir)?;
-            let stem = dir.join(&unit.name);
-            let mut args = self.program.clone();
-            args.extend_from_slice(&self.flags);
-            args.extend(unit.flags(self.gnu));
-            args.extend_from_slice(&self.user_flags);
+            let stem = format!("{dir}/{}", unit.name);
+            let object = format!("{stem}.o");
+            let unit_flags = unit.flags(self.gnu);
+            let mut args = Vec::new();
+            for part in &[&self.program, &self.flags, &unit_flags, &self.user_flags] {
+                for arg in part.iter() {
+                    args.push(arg.clone());
+                }
+            }
             let line = shell_line(&args);
             if !fresh::is_fresh(&stem, &line) {
                 // A compiler killed midway leaves an object that must not
                 // pass for fresh: the stamp goes until it is written again.
-                let _ = std::fs::remove_file(stem.with_extension("flags"));
+                let _ = fs::remove_file(format!("{stem}.flags"));
                 let mut command = command(&args);
-                command.arg("-MMD").arg("-MF").arg(stem.with_extension("d"));
-                command.arg("-c").arg(&source).arg("-o").arg(object(unit));
-                pending.push(Job {
+                command.arg("-MMD").arg("-MF").arg(&format!("{stem}.d"));
+                command.arg("-c").arg(&source).arg("-o").arg(&object);
+                let job = jobserver::Job {
                     stem,
                     line,
                     command,
-                });
+                };
+                let at = sizes.partition_point(|&size| size >= unit.sources.len());
+                sizes.insert(at, unit.sources.len());
+                pending.insert(at, job);
             }
+            objects.push(object);
         }
         jobserver::run(pending, jobs)?;
-        Ok(units.iter().map(object).collect())
+        Ok(objects)
     }
 }
 
-/// What the compiler says of itself (`--version`). MSVC's `cl` (and
-/// `clang-cl`) speak another command line: they are refused before they
-/// are asked to compile, with what to use instead.
-fn identify(program: &[String]) -> Result<Vec<u8>, String> {
+/// Whether the compiler is GCC, by what it says of itself (`--version`).
+/// MSVC's `cl` (and `clang-cl`) speak another command line: they are
+/// refused before they are asked to compile, with what to use instead.
+fn is_gcc(program: &[String]) -> Result<bool, String> {
     let refusal = format!(
         "`{}` is MSVC's compiler (or speaks its command line), which this build cannot drive. \
          Install a GNU-style C++ compiler, MinGW-w64's g++ or LLVM's clang++, and set CXX to it \
          (for example CXX=clang++), building for Rust's *-pc-windows-gnu target.",
         shell_line(program)
     );
-    let stem = |word: &String| Path::new(word).file_stem().map(|s| s.to_ascii_lowercase());
-    let named_msvc = |word| matches!(stem(word), Some(s) if s == "cl" || s == "clang-cl");
-    if program.iter().any(named_msvc) {
-        return Err(refusal);
+    for word in program {
+        let stem = Path::new(word)
+            .file_stem()
+            .unwrap_or_default()
+            .to_ascii_lowercase();
+        if stem == "cl" || stem == "clang-cl" {
+            return Err(refusal);
+        }
     }
     let mut version = command(program);
     let output = version.arg("--version").stdin(Stdio::null()).output();
@@ -119,11 +122,13 @@ fn identify(program: &[String]) -> Result<Vec<u8>, String> {
         ),
         _ => format!("`{}` could not run: {e}", shell_line(program)),
     })?;
-    let text = [output.stdout, output.stderr].concat();
-    if mentions(&text, "Microsoft (R) C/C++") {
+    let mut text = output.stdout;
+    text.extend_from_slice(&output.stderr);
+    let mentions = |phrase: &str| text.windows(phrase.len()).any(|w| w == phrase.as_bytes());
+    if mentions("Microsoft (R) C/C++") {
         return Err(refusal);
     }
-    Ok(text)
+    Ok(mentions("Free Software Foundation"))
 }
 
 pub fn command(words: &[String]) -> Command {
@@ -132,11 +137,14 @@ pub fn command(words: &[String]) -> Command {
     command
 }
 
-fn mentions(text: &[u8], phrase: &str) -> bool {
-    text.windows(phrase.len()).any(|w| w == phrase.as_bytes())
-}
-
 /// A command line as shown in messages and kept in stamps.
 pub fn shell_line(words: &[String]) -> String {
-    words.join(" ")
+    let mut line = String::new();
+    for word in words {
+        if !line.is_empty() {
+            line.push(' ');
+        }
+        line += word;
+    }
+    line
 }

@@ -1,7 +1,6 @@
 //! The environment cargo and the user give the build script.
 
-use std::env::{self, VarError};
-use std::path::Path;
+use std::{env, env::VarError, path::Path};
 
 /// The variable's value, or "" when it is unset or not Unicode.
 pub fn var(name: &str) -> String {
@@ -18,15 +17,16 @@ pub fn required(name: &str) -> String {
 /// the host: a cross build can name the host's compiler with `HOST_CXX`.
 pub fn host_var(base: &str) -> Result<Option<String>, String> {
     let target = var("TARGET");
-    let underscored: String = target
-        .chars()
-        .map(|c| if c == '-' { '_' } else { c })
-        .collect();
-    let mut names = match target.as_str() {
-        "" => vec![],
-        _ => vec![format!("{base}_{target}"), format!("{base}_{underscored}")],
-    };
-    names.extend([format!("HOST_{base}"), base.to_string()]);
+    let mut underscored = String::new();
+    for c in target.chars() {
+        underscored.push(if c == '-' { '_' } else { c });
+    }
+    let names = [
+        format!("{base}_{target}"),
+        format!("{base}_{underscored}"),
+        format!("HOST_{base}"),
+        base.to_string(),
+    ];
     for name in &names {
         println!("cargo:rerun-if-env-changed={name}");
     }
@@ -48,12 +48,10 @@ pub fn tool(base: &str, default: &str) -> Result<Vec<String>, String> {
     if Path::new(&value).is_file() {
         return Ok(vec![value]);
     }
-    let value = if value.trim().is_empty() {
-        default
-    } else {
-        &value
-    };
-    Ok(words(value))
+    match words(&value) {
+        blank if blank.is_empty() => Ok(words(default)),
+        program => Ok(program),
+    }
 }
 
 pub fn words(text: &str) -> Vec<String> {

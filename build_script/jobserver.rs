@@ -6,84 +6,83 @@
 
 use std::fs::{self, File};
 use std::io::{Read, Write};
-use std::path::PathBuf;
 use std::process::{Child, Command, Stdio};
 use std::{thread, time::Duration};
 
 pub struct Job {
     /// The object's path without `.o`, as fresh.rs takes it.
-    pub stem: PathBuf,
+    pub stem: String,
     /// The command line, as shown in messages and kept in `stem.flags`.
     pub line: String,
     pub command: Command,
 }
 
-/// Runs the jobs in order, `max` at a time, the next as soon as one ends:
-/// the first on the script's own job, the others on jobserver tokens.
+/// Runs the jobs in order, `max` at a time, the next as soon as one ends.
 pub fn run(jobs: Vec<Job>, max: usize) -> Result<(), String> {
     let mut tokens = jobserver();
-    let mut pending = jobs.into_iter().peekable();
-    // With the token each holds (`None`: the script's own job, or none).
-    let mut running: Vec<(Job, Child, Option<u8>)> = Vec::new();
+    let mut pending = jobs.into_iter();
+    // The compilers running, and the tokens taken for all of them but one.
+    let (mut running, mut held) = (Vec::new(), Vec::new());
     let mut failures = String::new();
-    while pending.peek().is_some() || !running.is_empty() {
-        while running.len() < max && pending.peek().is_some() {
-            let own_job_free = running.iter().all(|(_, _, token)| token.is_some());
-            let mut byte = [0u8];
-            let token = match tokens.as_mut() {
-                Some((read, _)) if !own_job_free => match read.read(&mut byte) {
-                    Ok(1) => Some(byte[0]),
+    while pending.len() > 0 || !running.is_empty() {
+        while running.len() < max && pending.len() > 0 {
+            if let (Some((read, _)), false) = (tokens.as_mut(), running.is_empty()) {
+                let mut byte = [0u8];
+                match read.read(&mut byte) {
+                    Ok(1) => held.push(byte[0]),
                     _ => break,
-                },
-                _ => None,
-            };
-            let mut job = pending.next().unwrap_or_else(|| unreachable!());
+                }
+            }
+            let mut job = pending.next().expect("a pending job");
             // A file, not a pipe, which a talkative compiler could fill.
-            let errors = job.stem.with_extension("stderr");
-            let errors = File::create(&errors).map_err(|e| format!("{}: {e}", errors.display()))?;
+            let errors = format!("{}.stderr", job.stem);
+            let errors = File::create(&errors).map_err(|e| format!("{errors}: {e}"))?;
             let child = job.command.stdout(Stdio::null()).stderr(errors).spawn();
             let child = child.map_err(|e| format!("`{}` could not run: {e}", job.line))?;
-            running.push((job, child, token));
+            running.push((child, job));
         }
-        let (job, mut child, token) = loop {
-            let done = |(_, child, _): &mut (Job, Child, _)| !matches!(child.try_wait(), Ok(None));
+        let (mut child, job) = loop {
+            let done = |(child, _): &mut (Child, Job)| !matches!(child.try_wait(), Ok(None));
             match running.iter_mut().position(done) {
                 Some(i) => break running.remove(i),
                 None => thread::sleep(Duration::from_millis(2)),
             }
         };
         let status = child.wait();
-        if let (Some((_, write)), Some(token)) = (tokens.as_mut(), token) {
+        if let (Some((_, write)), Some(token)) = (tokens.as_mut(), held.pop()) {
             // One byte into a pipe is written whole or not at all.
             let _ = write.write(&[token]);
         }
         match status {
             // Unwritten, the stamp only costs a rebuild.
             Ok(status) if status.success() => {
-                let _ = fs::write(job.stem.with_extension("flags"), &job.line);
+                let _ = fs::write(format!("{}.flags", job.stem), &job.line);
             }
             Ok(status) => {
-                let errors = fs::read(job.stem.with_extension("stderr")).unwrap_or_default();
+                let errors = fs::read(format!("{}.stderr", job.stem)).unwrap_or_default();
                 let errors = String::from_utf8_lossy(&errors);
-                failures += &format!("`{}` failed ({status}):\n{errors}\n", job.line);
+                failures += &format!("`{}` failed ({status}):\n{errors}", job.line);
             }
             Err(e) => failures += &format!("`{}` could not run: {e}\n", job.line),
         }
     }
-    if failures.is_empty() {
-        Ok(())
-    } else {
-        Err(failures)
+    if !failures.is_empty() {
+        return Err(failures);
     }
+    Ok(())
 }
 
 /// The jobserver's read and write ends, from `CARGO_MAKEFLAGS`.
 fn jobserver() -> Option<(File, File)> {
     let flags = std::env::var("CARGO_MAKEFLAGS").ok()?;
-    let mut auth = flags.split_whitespace().filter_map(|word| {
-        (word.strip_prefix("--jobserver-auth=")).or_else(|| word.strip_prefix("--jobserver-fds="))
-    });
-    open(auth.next_back()?)
+    let mut auth = None;
+    for word in flags.split_whitespace() {
+        let fds = word.strip_prefix("--jobserver-fds=");
+        if let Some(value) = word.strip_prefix("--jobserver-auth=").or(fds) {
+            auth = Some(value);
+        }
+    }
+    open(auth?)
 }
 
 #[cfg(target_os = "linux")]
@@ -92,24 +91,22 @@ fn open(auth: &str) -> Option<(File, File)> {
     // O_NONBLOCK is 0o4000 on these architectures; mips, sparc and a few
     // others go without the jobserver.
     let arches = "x86 x86_64 arm aarch64 riscv64 powerpc64 s390x loongarch64";
-    if !arches.split(' ').any(|arch| arch == std::env::consts::ARCH) {
+    let arch = std::env::consts::ARCH;
+    if !arches.split_whitespace().any(|known| known == arch) {
         return None;
     }
     let fd = |n: &str| Some(format!("/proc/self/fd/{}", n.parse::<usize>().ok()?));
-    let (read, write) = match auth.strip_prefix("fifo:") {
-        Some(path) => (path.to_string(), path.to_string()),
-        None => auth
-            .split_once(',')
-            .and_then(|(read, write)| Some((fd(read)?, fd(write)?)))?,
+    let (read, write) = match (auth.strip_prefix("fifo:"), auth.split_once(',')) {
+        (Some(path), _) => (path.to_string(), path.to_string()),
+        (None, Some((read, write))) => (fd(read)?, fd(write)?),
+        (None, None) => return None,
     };
     let open = |path: &str, write: bool| {
-        let file = File::options()
-            .read(!write)
-            .write(write)
-            .custom_flags(0o4000)
-            .open(path);
-        file.ok()
-            .filter(|f| f.metadata().map_or(false, |m| m.file_type().is_fifo()))
+        let mut options = File::options();
+        let file = options.read(!write).write(write).custom_flags(0o4000);
+        let file = file.open(path).ok()?;
+        let fifo = file.metadata().ok()?.file_type().is_fifo();
+        fifo.then_some(file)
     };
     Some((open(&read, false)?, open(&write, true)?))
 }

@@ -10,25 +10,25 @@ pub mod jobserver;
 pub mod link;
 pub mod units;
 
-use std::path::{Path, PathBuf};
+use std::path::Path;
 
 /// Builds the library and prints cargo's directives to link it, or prints
 /// why not and exits.
 pub fn build_or_exit(root: &Path, extra: Vec<units::Unit>) {
     if let Err(message) = build(root, extra) {
-        eprintln!("error: stepforge: {}", message.trim_end());
+        eprintln!("error: stepforge: {message}");
         std::process::exit(1);
     }
 }
 
-fn build(root: &Path, extra: Vec<units::Unit>) -> Result<(), String> {
-    let out = PathBuf::from(env::required("OUT_DIR"));
+fn build(root: &Path, mut extra: Vec<units::Unit>) -> Result<(), String> {
+    let out = env::required("OUT_DIR");
     println!("cargo:rerun-if-changed={}", root.join("core").display());
     println!("cargo:rerun-if-env-changed=STEPFORGE_SANITIZE");
     let sanitize = env::var("STEPFORGE_SANITIZE") == "1";
-    let jobs = env::var("NUM_JOBS").trim().parse().unwrap_or(1).max(1);
+    let jobs = env::var("NUM_JOBS").parse().unwrap_or(1).max(1);
     let mut units = units::declared(root)?;
-    units.extend(extra);
+    units.append(&mut extra);
     let compiler = compile::Compiler::from_env(root, sanitize)?;
     let objects = compiler.compile(&units::joined(units, jobs), &out, jobs)?;
     link::archive(&out, &objects)?;

@@ -6,10 +6,8 @@
 #[path = "library.rs"]
 mod library;
 
-use std::path::PathBuf;
-
 fn main() {
     println!("cargo:rerun-if-changed=build_script");
-    let root = PathBuf::from(library::env::required("CARGO_MANIFEST_DIR"));
-    library::build_or_exit(&root, Vec::new());
+    let root = library::env::required("CARGO_MANIFEST_DIR");
+    library::build_or_exit(root.as_ref(), Vec::new());
 }

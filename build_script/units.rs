@@ -1,8 +1,7 @@
 //! The compile units core/units.txt declares (see its header), each
 //! written as a unity file of `#include`s.
 
-use std::fs;
-use std::path::{Path, PathBuf};
+use std::{fs, io, path::Path};
 
 pub struct Unit {
     pub name: String,
@@ -32,15 +31,15 @@ impl Unit {
     }
 
     /// Writes the unity file into `dir` unless it holds this text already
-    /// (so that a fresh object stays fresh).
-    pub fn write_unity_file(&self, dir: &Path) -> Result<PathBuf, String> {
-        let path = dir.join(format!("{}.cpp", self.name));
+    /// (so that a fresh object stays fresh), and returns its path.
+    pub fn write_unity_file(&self, dir: &str) -> Result<String, String> {
+        let path = format!("{dir}/{}.cpp", self.name);
         let mut text = String::new();
         for source in &self.sources {
             text += &format!("#include \"{source}\"\n");
         }
-        if fs::read_to_string(&path).ok().as_ref() != Some(&text) {
-            fs::write(&path, text).map_err(|e| format!("cannot write {}: {e}", path.display()))?;
+        if fs::read_to_string(&path).map_or(true, |written| written != text) {
+            fs::write(&path, &text).map_err(|e| format!("cannot write {path}: {e}"))?;
         }
         Ok(path)
     }
@@ -52,50 +51,44 @@ pub fn declared(root: &Path) -> Result<Vec<Unit>, String> {
     let text = fs::read_to_string(root.join("core/units.txt"));
     let text = text.map_err(|e| format!("cannot read core/units.txt: {e}"))?;
     let mut units: Vec<Unit> = Vec::new();
-    for (line, number) in text.lines().zip(1..) {
-        if line.trim_start().starts_with('#') {
-            continue;
-        }
-        let words: Vec<&str> = line.split_whitespace().collect();
-        match (words.as_slice(), units.last_mut()) {
-            ([], _) => {}
-            (["unit", name, exceptions @ ("exceptions" | "no-exceptions"), level @ ..], _) => {
-                let level = level.iter().map(|flag| flag.to_string()).collect();
-                let exceptions = *exceptions == "exceptions";
-                let (name, sources) = (name.to_string(), Vec::new());
+    for (index, line) in text.lines().enumerate() {
+        let number = index + 1;
+        let mut words = line.split_whitespace();
+        match (words.next(), words.next(), words.next(), units.last_mut()) {
+            (None, ..) => {}
+            (Some(first), ..) if first.starts_with('#') => {}
+            (Some("unit"), Some(name), Some(exceptions @ ("exceptions" | "no-exceptions")), _) => {
                 units.push(Unit {
-                    name,
-                    exceptions,
-                    level,
-                    sources,
+                    name: name.to_string(),
+                    exceptions: exceptions == "exceptions",
+                    level: words.map(String::from).collect(),
+                    sources: Vec::new(),
                 })
             }
-            ([source], Some(unit)) if *source != "unit" => {
+            (Some(source), None, _, Some(unit)) if source != "unit" => {
                 unit.sources.push(format!("core/{source}"))
             }
             _ => return Err(format!("core/units.txt:{number}: not a unit or a source")),
         }
     }
-    // A source left out would fail the link, far from the cause.
-    let mut found = Vec::new();
-    find_sources(&root.join("core"), "core", &mut found);
-    let listed = |source: &String| units.iter().any(|unit| unit.sources.contains(source));
-    match found.iter().find(|source| !listed(source)) {
-        Some(unlisted) => Err(format!("{unlisted} is in no unit of core/units.txt")),
-        None => Ok(units),
-    }
+    check_listed(&units, &root.join("core"), "core")?;
+    Ok(units)
 }
 
-/// Appends every `.cpp` under `dir` (`rel` from the package root).
-fn find_sources(dir: &Path, rel: &str, found: &mut Vec<String>) {
-    for entry in fs::read_dir(dir).into_iter().flatten().flatten() {
-        let path = format!("{rel}/{}", entry.file_name().to_string_lossy());
+/// Fails on a `.cpp` under `dir` (`rel` from the package root) that no unit
+/// lists: left out, it would fail the link, far from the cause.
+fn check_listed(units: &[Unit], dir: &Path, rel: &str) -> Result<(), String> {
+    let unreadable = |e: io::Error| format!("cannot list {rel}: {e}");
+    for entry in fs::read_dir(dir).map_err(unreadable)? {
+        let entry = entry.map_err(unreadable)?;
+        let name = format!("{rel}/{}", entry.file_name().to_string_lossy());
         if entry.path().is_dir() {
-            find_sources(&entry.path(), &path, found)
-        } else if path.ends_with(".cpp") {
-            found.push(path)
+            check_listed(units, &entry.path(), &name)?;
+        } else if name.ends_with(".cpp") && !units.iter().any(|unit| unit.sources.contains(&name)) {
+            return Err(format!("{name} is in no unit of core/units.txt"));
         }
     }
+    Ok(())
 }
 
 /// With fewer than three jobs the units would queue for them: neighbouring
