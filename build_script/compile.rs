@@ -61,13 +61,10 @@ impl Compiler {
             let source = unit.write_unity_file(dir)?;
             let stem = format!("{dir}/{}", unit.name);
             let object = format!("{stem}.o");
-            let unit_flags = unit.flags(self.gnu);
-            let mut args = Vec::new();
-            for part in &[&self.program, &self.flags, &unit_flags, &self.user_flags] {
-                for arg in part.iter() {
-                    args.push(arg.clone());
-                }
-            }
+            let mut args = self.program.clone();
+            args.extend_from_slice(&self.flags);
+            args.extend(unit.flags(self.gnu));
+            args.extend_from_slice(&self.user_flags);
             let line = shell_line(&args);
             if !fresh::is_fresh(&stem, &line) {
                 // A compiler killed midway leaves an object that must not
@@ -139,12 +136,5 @@ pub fn command(words: &[String]) -> Command {
 
 /// A command line as shown in messages and kept in stamps.
 pub fn shell_line(words: &[String]) -> String {
-    let mut line = String::new();
-    for word in words {
-        if !line.is_empty() {
-            line.push(' ');
-        }
-        line += word;
-    }
-    line
+    words.join(" ")
 }

@@ -61,7 +61,7 @@ pub fn run(jobs: Vec<Job>, max: usize) -> Result<(), String> {
             Ok(status) => {
                 let errors = fs::read(format!("{}.stderr", job.stem)).unwrap_or_default();
                 let errors = String::from_utf8_lossy(&errors);
-                failures += &format!("`{}` failed ({status}):\n{errors}", job.line);
+                failures += &format!("`{}` failed ({status}):\n{errors}\n", job.line);
             }
             Err(e) => failures += &format!("`{}` could not run: {e}\n", job.line),
         }

@@ -16,7 +16,7 @@ use std::path::Path;
 /// why not and exits.
 pub fn build_or_exit(root: &Path, extra: Vec<units::Unit>) {
     if let Err(message) = build(root, extra) {
-        eprintln!("error: stepforge: {message}");
+        eprintln!("error: stepforge: {}", message.trim_end());
         std::process::exit(1);
     }
 }
