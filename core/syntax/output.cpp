@@ -32,11 +32,48 @@ namespace {
 
 }  // namespace
 
+Edge append_code(Str& out, const Token* begin, const Token* end) {
+    static constexpr char open[] = {'(', '{', '[', 0};
+    static constexpr char close[] = {')', '}', ']', 0};
+    // Group ends still open, innermost last, to emit closing delimiters.
+    Vec<std::pair<const Token*, Delimiter>> stack;
+    Edge edge = Edge::Glued;
+    for (const Token* t = begin; t < end || !stack.empty();) {
+        while (!stack.empty() && (t >= stack.back().first || t >= end)) {
+            if (char c = close[static_cast<int>(stack.back().second)]) {
+                out += c;
+                edge = Edge::Glued;
+            }
+            stack.pop_back();
+        }
+        if (t >= end) break;
+        if (t->is_group()) {
+            if (char c = open[static_cast<int>(t->delim)]) {
+                out += c;
+                edge = Edge::Glued;
+            }
+            stack.push_back({t + 1 + t->len, t->delim});
+            ++t;
+            continue;
+        }
+        if (t->text.empty()) {
+            ++t;
+            continue;
+        }
+        if (space_between(edge, t->text.front())) out += ' ';
+        out.append(t->text.data(), t->text.size());
+        edge = edge_after(t->kind, t->spacing);
+        ++t;
+    }
+    return edge;
+}
+
 // Inlined into the writers below, which the expansion calls per token.
 [[gnu::always_inline]] inline uint32_t Output::put(std::string_view s) {
+    const bool space = !s.empty() && space_between(edge_, s[0]);
     // (Str keeps its size within 32 bits, and raises past that.)
-    char* w = text_.extend(s.size() + (glued_ ? 0 : 1));
-    if (!glued_) *w++ = ' ';
+    char* w = text_.extend(s.size() + space);
+    if (space) *w++ = ' ';
     copy_bytes(w, s.data(), s.size());
     return static_cast<uint32_t>(w - text_.data());
 }
@@ -50,7 +87,7 @@ void Output::code(const Code& c) {
     p.style = c.joint_tail;
     p.spelled = c.tokens;
     tokens_ += c.count;
-    glued_ = c.joint_tail > 0;
+    edge_ = c.joint_tail > 0 ? Edge::Glued : c.edge;
 }
 
 void Output::token(TokenKind kind, std::string_view text, Spacing spacing, Span span) {
@@ -63,7 +100,7 @@ void Output::token(TokenKind kind, std::string_view text, Spacing spacing, Span 
                             static_cast<uint8_t>(spacing), plain, nullptr});
     if (!plain) mark_unplain();
     ++tokens_;
-    glued_ = kind == TokenKind::Punct && spacing == Spacing::Joint;
+    edge_ = edge_after(kind, spacing);
 }
 
 void Output::puncts(std::string_view chars, Span span) {
@@ -75,6 +112,7 @@ void Output::string_literal(std::string_view value, Span span) { literal(quote_s
 size_t Output::open_group(Delimiter d, Span span) {
     static constexpr char open[] = {'(', '{', '[', 0};
     const char c = open[static_cast<int>(d)];
+    // Invisible delimiters print nothing, and leave the spacing as it was.
     const uint32_t at = c ? put(std::string_view(&c, 1)) : static_cast<uint32_t>(text_.size());
     Piece& p = pieces_.emplace_back();
     p.at = at;
@@ -86,7 +124,7 @@ size_t Output::open_group(Delimiter d, Span span) {
     p.plain = span.is_call_site() && d != Delimiter::None;
     if (!p.plain) mark_unplain();
     ++tokens_;
-    glued_ = true;
+    if (c) edge_ = Edge::Glued;
     return pieces_.size() - 1;
 }
 
@@ -94,14 +132,13 @@ void Output::close_group(size_t handle) {
     static constexpr char close[] = {')', '}', ']', 0};
     Piece& p = pieces_[handle];
     if (const char c = close[p.style]) {
-        glued_ = true;  // no space before the closing delimiter
+        edge_ = Edge::Glued;  // no space before the closing delimiter, nor after it
         put(std::string_view(&c, 1));
     }
     p.size = static_cast<uint32_t>(text_.size()) - p.at;
     p.tokens = tokens_ - p.tokens;
     p.inner = static_cast<uint32_t>(pieces_.size() - handle - 1);
     if (last_unplain_ > handle + 1) p.plain = false;
-    glued_ = false;
 }
 
 void Output::group(Delimiter d, const TokenStream& inner, Span span) {
@@ -132,22 +169,26 @@ void Output::append(const Output& other) {
     copy_pieces(other, 0, other.pieces_.size(), put(other.text()));
     if (other.last_unplain_) last_unplain_ = first + other.last_unplain_;
     tokens_ += other.tokens_;
-    glued_ = other.glued_;
+    if (!other.text_.empty()) edge_ = other.edge_;
 }
 
 void Output::append(const Output& other, size_t begin, size_t end) {
     end = min_of(end, other.pieces_.size());
     if (begin >= end) return;
-    // Its trees: their text, their tokens, and whether the last is glued
-    // to what follows.
+    // Its trees: their text, their tokens, and what the last leaves for
+    // the text after it (code of its own: a space, to be safe).
     uint32_t text_end = 0, tokens = 0;
-    bool glued = false;
+    size_t last = begin;
     for (size_t i = begin; i < end; i = other.pieces_[i].end(i)) {
         const Piece& p = other.pieces_[i];
         text_end = p.at + p.size;
         tokens += p.tokens;
-        glued = p.joint() || (p.kind == PieceKind::Code && p.style > 0);
+        last = i;
     }
+    const Piece& p = other.pieces_[last];
+    Edge edge = p.is_group() ? (p.delim() == Delimiter::None ? Edge::Spaced : Edge::Glued)
+                : p.is_token() ? edge_after(p.token, static_cast<Spacing>(p.style))
+                               : (p.style > 0 ? Edge::Glued : Edge::Spaced);
     const uint32_t from = other.pieces_[begin].at;
     const size_t first = pieces_.size();
     copy_pieces(other, begin, end, put(std::string_view(other.text_.data() + from, text_end - from)) - from);
@@ -157,7 +198,7 @@ void Output::append(const Output& other, size_t begin, size_t end) {
             break;
         }
     tokens_ += tokens;
-    glued_ = glued;
+    if (text_end > from) edge_ = edge;
 }
 
 void Output::copy_pieces(const Output& other, size_t begin, size_t end, uint32_t shift) {

@@ -10,6 +10,7 @@
 // core/abi) decides which runs cross as text and which token by token.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -24,13 +25,68 @@ namespace syntax {
 // again.
 constexpr uint32_t kMinBareCode = 8;
 
+// What the text written so far ends in, for telling whether the next token
+// needs a space before it. Call-site code is lexed again by the host, and
+// rustc's lexer pays for each run of spaces as for a token, so a space goes
+// only where the text would otherwise lex as other tokens: two words run
+// together, a mark of `Alone` spacing against the next mark (which would
+// make it joint) or against a string (`#"` is reserved), a number against
+// a `.` (`1.`), a word against a quote or `#` (a literal's prefix or
+// suffix).
+enum class Edge : uint8_t {
+    Glued,    // nothing, an opening or closing delimiter, a joint mark
+    Word,     // an identifier
+    Literal,  // a literal
+    Mark,     // a punctuation mark of `Alone` spacing
+    Spaced,   // unknown: always a space
+};
+
+namespace spacing {
+// What a token's first character says of it, for the edges above: it
+// continues a word, is a quote or `#` or `.`, starts another mark, or
+// none of these (a delimiter).
+enum Start : uint8_t { kOther, kWord, kDoubleQuote, kQuote, kPound, kDot, kMark };
+constexpr std::array<uint8_t, 256> start_classes() {
+    std::array<uint8_t, 256> t{};
+    for (size_t c = 0; c < t.size(); ++c)
+        if (c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) t[c] = kWord;
+#define SYNTAX_PUNCT(c) t[static_cast<unsigned char>(c)] = kMark;
+#include "tokens.def"
+    t['"'] = kDoubleQuote;
+    t['\''] = kQuote;
+    t['#'] = kPound;
+    t['.'] = kDot;
+    return t;
+}
+inline constexpr std::array<uint8_t, 256> kStart = start_classes();
+constexpr uint8_t bit(Start s) { return static_cast<uint8_t>(1u << s); }
+constexpr uint8_t kWordNeeds = bit(kWord) | bit(kDoubleQuote) | bit(kQuote) | bit(kPound);
+// For each Edge, the starts that need a space after it (a bit each).
+inline constexpr uint8_t kNeeds[] = {0, kWordNeeds, kWordNeeds | bit(kDot),
+                                     bit(kDoubleQuote) | bit(kQuote) | bit(kPound) | bit(kDot) | bit(kMark), 0xff};
+}  // namespace spacing
+
+// The edge a token of `kind` leaves.
+inline Edge edge_after(TokenKind kind, Spacing spacing) {
+    static constexpr Edge edges[4][2] = {
+        {Edge::Word, Edge::Word}, {Edge::Mark, Edge::Glued}, {Edge::Literal, Edge::Literal}, {Edge::Glued, Edge::Glued}};
+    return edges[static_cast<uint8_t>(kind) & 3][static_cast<uint8_t>(spacing) & 1];
+}
+// Whether a token starting with `next` needs a space after `before`.
+inline bool space_between(Edge before, char next) {
+    return spacing::kNeeds[static_cast<uint8_t>(before)] >> spacing::kStart[static_cast<unsigned char>(next)] & 1;
+}
+// Whole token trees printed with those spaces only; returns their edge.
+Edge append_code(Str& out, const Token* begin, const Token* end);
+
 // Call-site code printed ahead of time (a template's fixed trees, a list
 // the derive repeats in many places): whole token trees, all valid, as
-// `to_text` prints them.
+// `append_code` prints them.
 struct Code {
     std::string_view text;
     uint32_t count = 0;       // the tokens it holds, group headers included
     uint8_t joint_tail = 0;   // how many joint punctuation marks end it
+    Edge edge = Edge::Spaced; // what its last token leaves for the next
     // Its `count` tokens, living as long as the process, or null (then
     // `count` should be at least kMinBareCode).
     const Token* tokens = nullptr;
@@ -112,9 +168,8 @@ public:
     void reserve(size_t pieces, size_t text_bytes);
 
 private:
-    // Writes `s` after what came before, a space between them unless the
-    // last token was glued to what follows (a joint punctuation mark, an
-    // opening delimiter). Returns where `s` starts.
+    // Writes `s` after what came before, with a space between them where
+    // `edge_` asks for one. Returns where `s` starts.
     uint32_t put(std::string_view s);
     void mark_unplain() { last_unplain_ = pieces_.size(); }
     // Pieces [begin, end) of `other`, their text moved by `shift` bytes.
@@ -126,7 +181,7 @@ private:
     // closing knows whether one is inside it.
     size_t last_unplain_ = 0;
     uint32_t tokens_ = 0;  // tokens written so far
-    bool glued_ = true;
+    Edge edge_ = Edge::Glued;
 };
 
 }  // namespace syntax

@@ -68,7 +68,7 @@ void compile(const Vec<Token>& t, size_t i, size_t end, Compiling& c) {
             for (size_t k = run; k > i && t[k - 1].is_punct() && t[k - 1].joint(); --k) ++op.code.joint_tail;
             c.pending.push_back({c.ops.size(), c.fixed.size(), c.printed.size()});
             c.fixed.insert(c.fixed.end(), t.data() + i, t.data() + run);
-            append_text(c.printed, t.data() + i, t.data() + run);
+            op.code.edge = append_code(c.printed, t.data() + i, t.data() + run);
             c.ops.push_back(std::move(op));
             i = run;
             continue;

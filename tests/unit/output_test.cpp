@@ -84,4 +84,37 @@ TEST(Output, WritersAndTemplatesWriteInPlace) {
     EXPECT_EQ(published(from_tokens), described(tpl.render({{"args", args}})));
 }
 
+// Call-site code is printed with a space only where the text would lex as
+// other tokens without it; what the host lexes is what was written.
+TEST(Output, CodeIsSpacedOnlyWhereItWouldLexOtherwise) {
+    struct Case {
+        const char* tokens;
+        const char* text;
+    } cases[] = {
+        {"impl < T > Foo < T > { fn f ( & self ) -> u8 { 1 } }", "impl<T>Foo<T>{fn f(&self)->u8{1}}"},
+        {"# [ doc = \"x\" ] # [ allow ( dead_code ) ]", "#[doc= \"x\"]#[allow(dead_code)]"},
+        {"& 'a mut T", "& 'a mut T"},
+        {"a = = b < < c ! = d", "a= =b< <c! =d"},
+        {"x : : y :: z", "x: :y::z"},
+        {"a . 0 . 1 . max ( 2 )", "a.0 .1 .max(2)"},
+        {"1 u8 \"s\" x 'c' y", "1 u8 \"s\" x 'c' y"},
+        {"r # x b 'c' # \"s\" # # k", "r #x b 'c' # \"s\" # #k"},
+        {"f ( ) ( x , ) [ 1 ] , 'b' , \"s\" . len ( )", "f()(x,)[1], 'b', \"s\" .len()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tokens);
+        const syntax::TokenStream ts = *syntax::lex(c.tokens);
+        syntax::Str printed;
+        syntax::append_code(printed, ts.toks.data(), ts.toks.data() + ts.toks.size());
+        EXPECT_EQ(std::string_view(printed), c.text);
+        Output out;
+        out.append(ts);
+        EXPECT_EQ(out.text(), c.text);
+        auto back = syntax::lex(out.text());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(described(*back), described(ts));
+        EXPECT_EQ(published(out), described(ts));
+    }
+}
+
 }  // namespace

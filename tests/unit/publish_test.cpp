@@ -124,17 +124,18 @@ TEST(Publish, CodeCrossesAsTextWhenLongAndTokenByTokenWhenShort) {
         const char* code;  // written as bare code after the user's `a`
         uint32_t count;
         uint8_t joint_tail;
+        syntax::Edge edge;
         std::vector<std::string> records;  // after the user's `a`
     } cases[] = {
-        {"long", "b , c , d , e ,", 8, 0, {"4:b , c , d , e ,", "0:z"}},
-        {"short", "b , c", 3, 0, {"0:b", "1:,", "0:c", "0:z"}},
-        {"long, ending joint", "b , c , d , e , ::", 10, 2, {"4:b , c , d , e , ", "1::", "1::", "0:z"}},
+        {"long", "b , c , d , e ,", 8, 0, syntax::Edge::Mark, {"4:b , c , d , e ,", "0:z"}},
+        {"short", "b , c", 3, 0, syntax::Edge::Word, {"0:b", "1:,", "0:c", "0:z"}},
+        {"long, ending joint", "b , c , d , e , ::", 10, 2, syntax::Edge::Glued, {"4:b , c , d , e , ", "1::", "1::", "0:z"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Output out;
         out.ident("a", Span{1});
-        out.code(syntax::Code{c.code, c.count, c.joint_tail, nullptr});
+        out.code(syntax::Code{c.code, c.count, c.joint_tail, c.edge, nullptr});
         out.ident("z", Span{1});
         SfOutput published = stepforge::publish_output(out, nullptr, 0);
         std::vector<std::string> got = layout(published);

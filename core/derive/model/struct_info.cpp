@@ -98,15 +98,15 @@ Status StructInfo::print_slot_params() {
             return Error("internal error: the type-state parameter `" + slot.param.toks[0].text + "` is not an identifier",
                          field_infos[slot.ordinal].name->span);
     const size_t n = slots.size();
+    // Spaced as Output spaces code: `A,B,` and `B,A`.
     for (size_t s = 0; s < n; ++s) {
-        if (s) params_forward += ' ';
         forward_at.push_back(params_forward.size());
         params_forward += slots[s].param.toks[0].text.view();
-        params_forward += " ,";
+        params_forward += ',';
     }
     backward_at.resize(n);
     for (size_t s = n; s-- > 0;) {
-        if (s + 1 < n) params_backward += " , ";
+        if (s + 1 < n) params_backward += ',';
         backward_at[s] = params_backward.size();
         params_backward += slots[s].param.toks[0].text.view();
     }
@@ -125,8 +125,8 @@ void StructInfo::write_params(size_t i, size_t j, Output& out) const {
         }
         return;
     }
-    size_t end = j < slots.size() ? forward_at[j] - 1 : params_forward.size();
-    out.code(Code{std::string_view(params_forward).substr(forward_at[i], end - forward_at[i]), count, 0, nullptr});
+    size_t end = j < slots.size() ? forward_at[j] : params_forward.size();
+    out.code(Code{std::string_view(params_forward).substr(forward_at[i], end - forward_at[i]), count, 0, Edge::Mark, nullptr});
 }
 
 void StructInfo::write_params_backwards(size_t i, size_t j, Output& out) const {
@@ -140,7 +140,7 @@ void StructInfo::write_params_backwards(size_t i, size_t j, Output& out) const {
         return;
     }
     size_t begin = backward_at[j - 1], end = backward_at[i] + slots[i].param.toks[0].text.size();
-    out.code(Code{std::string_view(params_backward).substr(begin, end - begin), count, 0, nullptr});
+    out.code(Code{std::string_view(params_backward).substr(begin, end - begin), count, 0, Edge::Word, nullptr});
 }
 
 void StructInfo::write_params_replacing(size_t k, const TokenStream& with, Output& out) const {
