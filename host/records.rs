@@ -342,36 +342,40 @@ impl Input {
             if id > spans.len() {
                 return Err(token_error(i, &format!("span id {id} out of range")));
             }
+            // The records of wide outputs are mostly these two, a copy of
+            // an input token and a punctuation mark, which go straight in.
+            if r.flag == 1 && id != 0 && (r.kind == IDENT || r.kind == LITERAL) {
+                match (r.kind, &kept[id - 1]) {
+                    (IDENT, TokenTree::Ident(ident)) => out.trees.push(TokenTree::Ident(ident.clone())),
+                    (LITERAL, TokenTree::Literal(literal)) => {
+                        out.trees.push(TokenTree::Literal(literal.clone()))
+                    }
+                    _ => break 'records "invalid token",
+                }
+                i += 1;
+                continue;
+            }
+            if r.kind == PUNCT && r.flag <= 1 {
+                let c = if let Some(c) = punct_char(r) { c } else {
+                    break 'records "invalid token";
+                };
+                let spacing = if r.flag == 1 { Spacing::Joint } else { Spacing::Alone };
+                let mut punct = Punct::new(c, spacing);
+                if id != 0 {
+                    punct.set_span(spans[id - 1]);
+                }
+                out.trees.push(TokenTree::Punct(punct));
+                i += 1;
+                continue;
+            }
             // None: the call site, which new tokens have already.
             let span = if id == 0 { None } else { Some(spans[id - 1]) };
             let tree = match (r.kind, r.flag) {
-                (IDENT, 1) | (LITERAL, 1) if id != 0 => match (r.kind, &kept[id - 1]) {
-                    (IDENT, TokenTree::Ident(ident)) => Some(TokenTree::Ident(ident.clone())),
-                    (LITERAL, TokenTree::Literal(literal)) => {
-                        Some(TokenTree::Literal(literal.clone()))
-                    }
-                    _ => None,
-                },
                 // A copy of the call site, which no input token has.
                 (IDENT, 1) | (LITERAL, 1) => None,
                 (IDENT, 0) => match output_text(r) {
                     Some(text) => new_ident(text, span),
                     None => break 'records "text is not UTF-8",
-                },
-                (PUNCT, 0 | 1) => match punct_char(record_bytes(r)) {
-                    Some(c) => {
-                        let spacing = if r.flag == 1 {
-                            Spacing::Joint
-                        } else {
-                            Spacing::Alone
-                        };
-                        let mut punct = Punct::new(c, spacing);
-                        if let Some(span) = span {
-                            punct.set_span(span);
-                        }
-                        Some(TokenTree::Punct(punct))
-                    }
-                    None => None,
                 },
                 (LITERAL, 0) => match output_text(r) {
                     Some(text) => new_literal(text, span),
@@ -567,15 +571,32 @@ fn skip_word(mut bytes: &[u8], number: bool) -> &[u8] {
     bytes
 }
 
-/// `Punct::new` panics on any other character. (The characters of
-/// core/syntax/tokens.def, which the tests compare.)
-fn punct_char(text: &[u8]) -> Option<char> {
-    match text {
-        [c @ (b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/' | b'%' | b'^' | b'&'
-        | b'|' | b'@' | b'.' | b',' | b';' | b':' | b'#' | b'$' | b'?' | b'\'')] => {
-            Some(*c as char)
-        }
-        _ => None,
+/// The characters `Punct::new` takes (it panics on any other): those of
+/// core/syntax/tokens.def, which the tests compare.
+const PUNCT_CHARS: &[u8] = b"=<>!~+-*/%^&|@.,;:#$?'";
+static IS_PUNCT: [bool; 256] = {
+    let mut table = [false; 256];
+    let mut i = 0;
+    while i < PUNCT_CHARS.len() {
+        table[PUNCT_CHARS[i] as usize] = true;
+        i += 1;
+    }
+    table
+};
+
+/// The record's one character, if `Punct::new` takes it. (Inlined even
+/// at opt-level 0: nearly every other record of a wide output is one.)
+#[inline(always)]
+fn punct_char(r: &SfToken) -> Option<char> {
+    if r.text_len != 1 || r.text.is_null() {
+        return None;
+    }
+    // SAFETY: as for `record_bytes`; one byte.
+    let c = unsafe { *r.text };
+    if IS_PUNCT[c as usize] {
+        Some(c as char)
+    } else {
+        None
     }
 }
 

@@ -16,6 +16,14 @@ fn record(kind: u8, flag: u8, span: u32, len: u32, text: &'static [u8]) -> SfTok
     }
 }
 
+/// What `rebuild` makes of a punctuation record of these bytes.
+fn punct_of(bytes: &[u8]) -> Option<char> {
+    let mut r = record(PUNCT, 0, 0, 0, b"");
+    r.text = bytes.as_ptr();
+    r.text_len = bytes.len();
+    punct_char(&r)
+}
+
 /// The output of the core as (kind, flag, span, len or kept, text) tuples.
 fn derive(records: &[SfToken]) -> Vec<(u8, u8, u32, u32, String)> {
     let output = Output(unsafe { stepforge_derive(records.as_ptr(), records.len()) });
@@ -125,10 +133,10 @@ fn identifier_checks_match_what_proc_macro_accepts() {
     for bad in ["_", "crate", "self", "super", "Self", "", "1"] {
         assert!(!can_be_raw(bad), "{bad}");
     }
-    assert_eq!(punct_char(b"+"), Some('+'));
-    assert_eq!(punct_char(b"'"), Some('\''));
+    assert_eq!(punct_of(b"+"), Some('+'));
+    assert_eq!(punct_of(b"'"), Some('\''));
     for bad in [&b""[..], b"++", b"a", b"(", b"\\", "é".as_bytes()] {
-        assert_eq!(punct_char(bad), None, "{bad:?}");
+        assert_eq!(punct_of(bad), None, "{bad:?}");
     }
 }
 
@@ -180,7 +188,7 @@ fn the_host_agrees_with_the_token_table() {
     assert!(punct.contains(&b'\'') && punct.contains(&b'='), "{punct:?}");
     for b in 0..=255u8 {
         let expected = punct.contains(&b).then_some(b as char);
-        assert_eq!(punct_char(&[b]), expected, "byte {b:#04x}");
+        assert_eq!(punct_of(&[b]), expected, "byte {b:#04x}");
     }
     assert!(keywords.len() > 50, "{keywords:?}");
     for (word, raw) in &keywords {
