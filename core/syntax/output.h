@@ -10,7 +10,6 @@
 // core/abi) decides which runs cross as text and which token by token.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -46,19 +45,22 @@ namespace spacing {
 // continues a word, is a quote or `#` or `.`, starts another mark, or
 // none of these (a delimiter).
 enum Start : uint8_t { kOther, kWord, kDoubleQuote, kQuote, kPound, kDot, kMark };
-constexpr std::array<uint8_t, 256> start_classes() {
-    std::array<uint8_t, 256> t{};
-    for (size_t c = 0; c < t.size(); ++c)
-        if (c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) t[c] = kWord;
-#define SYNTAX_PUNCT(c) t[static_cast<unsigned char>(c)] = kMark;
+struct StartTable {
+    uint8_t of[256];
+};
+constexpr StartTable start_classes() {
+    StartTable t{};
+    for (unsigned c = 0; c < 256; ++c)
+        if (c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) t.of[c] = kWord;
+#define SYNTAX_PUNCT(c) t.of[static_cast<unsigned char>(c)] = kMark;
 #include "tokens.def"
-    t['"'] = kDoubleQuote;
-    t['\''] = kQuote;
-    t['#'] = kPound;
-    t['.'] = kDot;
+    t.of['"'] = kDoubleQuote;
+    t.of['\''] = kQuote;
+    t.of['#'] = kPound;
+    t.of['.'] = kDot;
     return t;
 }
-inline constexpr std::array<uint8_t, 256> kStart = start_classes();
+inline constexpr StartTable kStart = start_classes();
 constexpr uint8_t bit(Start s) { return static_cast<uint8_t>(1u << s); }
 constexpr uint8_t kWordNeeds = bit(kWord) | bit(kDoubleQuote) | bit(kQuote) | bit(kPound);
 // For each Edge, the starts that need a space after it (a bit each).
@@ -74,7 +76,7 @@ inline Edge edge_after(TokenKind kind, Spacing spacing) {
 }
 // Whether a token starting with `next` needs a space after `before`.
 inline bool space_between(Edge before, char next) {
-    return spacing::kNeeds[static_cast<uint8_t>(before)] >> spacing::kStart[static_cast<unsigned char>(next)] & 1;
+    return spacing::kNeeds[static_cast<uint8_t>(before)] >> spacing::kStart.of[static_cast<unsigned char>(next)] & 1;
 }
 // Whole token trees printed with those spaces only; returns their edge.
 Edge append_code(Str& out, const Token* begin, const Token* end);
