@@ -54,10 +54,10 @@ constexpr StartTable start_classes() {
         if (c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) t.of[c] = kWord;
 #define SYNTAX_PUNCT(c) t.of[static_cast<unsigned char>(c)] = kMark;
 #include "tokens.def"
-    t.of['"'] = kDoubleQuote;
-    t.of['\''] = kQuote;
-    t.of['#'] = kPound;
-    t.of['.'] = kDot;
+    t.of[static_cast<unsigned char>('"')] = kDoubleQuote;
+    t.of[static_cast<unsigned char>('\'')] = kQuote;
+    t.of[static_cast<unsigned char>('#')] = kPound;
+    t.of[static_cast<unsigned char>('.')] = kDot;
     return t;
 }
 inline constexpr StartTable kStart = start_classes();
