@@ -28,6 +28,8 @@ build_side() { # name, revision
     mkdir -p "$pkg" && tar xzf "$(ls -t "$src"/target/package/stepforge-[0-9]*.crate | head -1)" -C "$pkg"
     local dir
     dir=$(ls -d "$pkg"/stepforge-*)
+    # A workspace of its own: the default BENCH_DIR lies inside this one.
+    grep -q '^\[workspace\]' "$dir/Cargo.toml" || printf '\n[workspace]\n' >>"$dir/Cargo.toml"
     (cd "$dir" && CARGO_TARGET_DIR="$work/target-$1" cargo build --offline -q -j2)
     dirname "$(ls "$work/target-$1"/debug/build/stepforge-*/out/*.flags | head -1)"
 }
