@@ -346,7 +346,9 @@ impl Input {
             // an input token and a punctuation mark, which go straight in.
             if r.flag == 1 && id != 0 && (r.kind == IDENT || r.kind == LITERAL) {
                 match (r.kind, &kept[id - 1]) {
-                    (IDENT, TokenTree::Ident(ident)) => out.trees.push(TokenTree::Ident(ident.clone())),
+                    (IDENT, TokenTree::Ident(ident)) => {
+                        out.trees.push(TokenTree::Ident(ident.clone()))
+                    }
                     (LITERAL, TokenTree::Literal(literal)) => {
                         out.trees.push(TokenTree::Literal(literal.clone()))
                     }
