@@ -1,4 +1,5 @@
 #include "format.h"
+#include "base/std_view.h"
 
 #include <string_view>
 #include <vector>
@@ -170,20 +171,20 @@ private:
         switch (t.kind) {
         case syntax::TokenKind::Group: return open(t, index);
         case syntax::TokenKind::Ident: {
-            write(t.text, space_before_tree(prev_, t));
+            write(syntax::std_view(t.text), space_before_tree(prev_, t));
             Prev p;
             p.kind = Prev::Ident;
-            p.keyword = expr_keyword(t.text);
-            p.declares = one_of(t.text, {"fn", "struct", "enum", "union", "trait", "type"});
+            p.keyword = expr_keyword(syntax::std_view(t.text));
+            p.declares = one_of(syntax::std_view(t.text), {"fn", "struct", "enum", "union", "trait", "type"});
             bool upper = !t.text.empty() && t.text[0] >= 'A' && t.text[0] <= 'Z';
-            p.generic_ok = upper || one_of(t.text, {"impl", "for"}) || (prev_.kind == Prev::Ident && prev_.declares);
+            p.generic_ok = upper || one_of(syntax::std_view(t.text), {"impl", "for"}) || (prev_.kind == Prev::Ident && prev_.declares);
             p.lifetime = prev_.kind == Prev::Punct && prev_.c == '\'' && prev_.joint;
             if (t.text == "where") frame().where = true;
             prev_ = p;
             return;
         }
         case syntax::TokenKind::Literal:
-            write(t.text, space_before_tree(prev_, t));
+            write(syntax::std_view(t.text), space_before_tree(prev_, t));
             prev_ = Prev{};
             prev_.kind = Prev::Literal;
             prev_.digit = !t.text.empty() && t.text[0] >= '0' && t.text[0] <= '9';
@@ -201,7 +202,7 @@ private:
         p.joint = t.joint() && after && (after->is_punct() || p.c == '\'');
         bool chain = prev_.kind == Prev::Punct && prev_.glued_next;
         p.op = chain ? prev_.op + p.c : std::string(1, p.c);
-        p.glued_next = p.joint && after && after->is_punct() && operator_prefix(p.op + after->text.str());
+        p.glued_next = p.joint && after && after->is_punct() && operator_prefix(p.op + std::string(syntax::std_view(after->text)));
         p.path_sep = p.op == "::";
         p.range = !p.glued_next && (p.op == ".." || p.op == "..." || p.op == "..=");
         bool prefix = prefix_position(prev_);
@@ -217,7 +218,7 @@ private:
         }
 
         bool at_line_start = line_start_;
-        write(t.text, space_before_punct(prev_, p));
+        write(syntax::std_view(t.text), space_before_punct(prev_, p));
         prev_ = p;
         if (p.generic_open) ++frame().angle;
         if (p.generic_close) --frame().angle;

@@ -1,4 +1,5 @@
 #include "locate.h"
+#include "base/std_view.h"
 
 #include <set>
 
@@ -33,7 +34,7 @@ std::string entry_path(const syntax::Vec<Token>& t, size_t begin, size_t end) {
     std::string path;
     for (size_t i = begin; i < end; ++i) {
         if (t[i].is_group()) return "";
-        path += t[i].text;
+        path += syntax::std_view(t[i].text);
     }
     return path;
 }
@@ -99,7 +100,7 @@ bool match_item(const Seq& s, size_t i, size_t& keyword_at, DerivedItem& out) {
     }
     // The keyword and the item's name (not `struct $name` in a template).
     if (!s.has(i + 1) || !s.t[i].is_ident() || !s.t[i + 1].is_ident()) return false;
-    std::string_view kw = s.t[i].text;
+    std::string_view kw = syntax::std_view(s.t[i].text);
     if (kw != "struct" && kw != "enum" && kw != "union") return false;
     keyword_at = i;
 
@@ -120,7 +121,7 @@ bool match_item(const Seq& s, size_t i, size_t& keyword_at, DerivedItem& out) {
     out.keyword = kw;
     out.path_start = s.t[path_at].span;
     out.path_end = s.t[path_end - 1].span;
-    out.name = s.t[i + 1].text;
+    out.name = syntax::std_view(s.t[i + 1].text);
     out.input = {};
     for (size_t k = 0; k < attrs.size(); ++k) {
         if (k <= stepforge && kinds[k] != DeriveAttr::No) continue;

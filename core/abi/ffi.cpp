@@ -4,7 +4,7 @@
 // `compile_error!` at the call site, is entry.cpp.
 #include "ffi.h"
 
-#include <string_view>
+#include "base/str_view.h"
 
 #include "base/str.h"
 #include "base/vec.h"
@@ -61,7 +61,7 @@ Vec<Token> read_input(const SfToken* input, size_t count, BadInput& bad) {
         if (r.span > count) return fail("span id out of range");
         if (r.text_len > 0 && r.text == nullptr) return fail("null text");
         if (r.kind != SF_GROUP && r.len != 0) return fail("length on a token that is not a group");
-        std::string_view text(r.text_len > 0 ? r.text : "", r.text_len);
+        syntax::StrView text(r.text_len > 0 ? r.text : "", r.text_len);
         Token t;
         t.kind = static_cast<TokenKind>(r.kind);
         t.span = syntax::Span{r.span};

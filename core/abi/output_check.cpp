@@ -1,8 +1,8 @@
 #include "output_check.h"
 
-#include <array>
 #include <cstring>
 
+#include "base/table.h"
 #include "syntax/lexer.h"
 
 namespace stepforge {
@@ -11,8 +11,8 @@ namespace {
 
 // The characters of rustc's punctuation tokens, as a table: every
 // punctuation mark in and out is looked up.
-constexpr std::array<bool, 256> kPunctChar = [] {
-    std::array<bool, 256> table{};
+constexpr syntax::Table<bool, 256> kPunctChar = [] {
+    syntax::Table<bool, 256> table{};
 #define SYNTAX_PUNCT(c) table[static_cast<unsigned char>(c)] = true;
 #include "syntax/tokens.def"
     return table;
@@ -20,7 +20,7 @@ constexpr std::array<bool, 256> kPunctChar = [] {
 
 // Whether `text` lexes as exactly one literal, or `-` and a number, with no
 // whitespace around: what rustc's Literal::from_str accepts.
-bool one_literal(std::string_view text) {
+bool one_literal(syntax::StrView text) {
     auto lexed = syntax::lex(text);
     if (!lexed) return false;
     const auto& toks = lexed->toks;
@@ -35,7 +35,7 @@ bool one_literal(std::string_view text) {
 // A decimal integer without suffix, or a string literal of printable ASCII
 // and the simple escapes: most literals the derive writes. Saying no only
 // costs the full lexer's check (one_literal).
-bool plain_literal(std::string_view text) {
+bool plain_literal(syntax::StrView text) {
     if (text.empty()) return false;
     if (text.front() != '"') {
         for (char c : text)
@@ -60,7 +60,7 @@ bool plain_literal(std::string_view text) {
 // The head and the tail of a text, and its size: identifiers that differ
 // only in between share an entry, which costs a compare, never a wrong
 // answer.
-uint64_t ident_hash(std::string_view s) {
+uint64_t ident_hash(syntax::StrView s) {
     const size_t n = s.size();
     uint64_t head = 0, tail = 0;
     std::memcpy(&head, s.data(), n < 8 ? n : 8);
@@ -76,21 +76,21 @@ uint64_t ident_hash(std::string_view s) {
 
 bool is_punct_char(char c) { return kPunctChar[static_cast<unsigned char>(c)]; }
 
-syntax::Str OutputCheck::problem(std::string_view text) {
+syntax::Str OutputCheck::problem(syntax::StrView text) {
     syntax::Str what = "the expansion holds an invalid token `";
     what += text;
     what += '`';
     return what;
 }
 
-bool OutputCheck::valid_literal(std::string_view text) { return plain_literal(text) || one_literal(text); }
+bool OutputCheck::valid_literal(syntax::StrView text) { return plain_literal(text) || one_literal(text); }
 
-bool OutputCheck::valid_ident(std::string_view text) {
+bool OutputCheck::valid_ident(syntax::StrView text) {
     // The top bits: a product's high bits depend on all of its input.
     const size_t k = ident_hash(text) >> 54;
     Seen& seen = valid_[k];
     const uint64_t bit = uint64_t{1} << (k & 63);
-    if ((set_[k >> 6] & bit) && std::string_view(seen.text, seen.size) == text) return true;
+    if ((set_[k >> 6] & bit) && syntax::StrView(seen.text, seen.size) == text) return true;
     if (!syntax::is_valid_ident(text) && text != "$crate") return false;
     seen = Seen{text.data(), text.size()};
     set_[k >> 6] |= bit;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include "base/str_view.h"
 
 #include "base/str.h"
 #include "syntax/token.h"
@@ -18,7 +18,7 @@ bool is_punct_char(char c);
 // remembered (an expansion repeats the same few names thousands of times).
 class OutputCheck {
 public:
-    bool valid(syntax::TokenKind kind, std::string_view text) {
+    bool valid(syntax::TokenKind kind, syntax::StrView text) {
         switch (kind) {
         case syntax::TokenKind::Punct: return text.size() == 1 && is_punct_char(text[0]);
         case syntax::TokenKind::Ident: return !text.empty() && valid_ident(text);
@@ -28,12 +28,12 @@ public:
         return false;
     }
     // The message naming an invalid token.
-    static syntax::Str problem(std::string_view text);
+    static syntax::Str problem(syntax::StrView text);
 
 private:
     // Out of the token loop: literals are few.
-    [[gnu::noinline]] static bool valid_literal(std::string_view text);
-    bool valid_ident(std::string_view text);
+    [[gnu::noinline]] static bool valid_literal(syntax::StrView text);
+    bool valid_ident(syntax::StrView text);
 
     // The identifiers already found valid, by a hash of their text:
     // comparing a text with a remembered one costs a fraction of checking

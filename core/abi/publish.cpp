@@ -60,11 +60,11 @@ struct InputView {
     size_t count;
 };
 
-bool is_input_copy(const Piece& p, std::string_view text, InputView in) {
+bool is_input_copy(const Piece& p, syntax::StrView text, InputView in) {
     if (p.span.is_call_site() || p.span.id > in.count || p.token == TokenKind::Punct) return false;
     const SfToken& r = in.records[p.span.id - 1];
     return r.kind == static_cast<uint8_t>(p.token) && r.text_len == text.size() &&
-           (r.text_len == 0 || (r.text != nullptr && std::char_traits<char>::compare(r.text, text.data(), r.text_len) == 0));
+           (r.text_len == 0 || (r.text != nullptr && std::memcmp(r.text, text.data(), r.text_len) == 0));
 }
 
 SfToken group_record(Delimiter d, Span span) { return SfToken{SF_GROUP, static_cast<uint8_t>(d), span.id, 0, 0, nullptr, 0}; }
@@ -201,7 +201,7 @@ private:
     }
 
     bool token_record(const Piece& p) {
-        std::string_view text = out_.text_of(p);
+        syntax::StrView text = out_.text_of(p);
         const bool copy = is_input_copy(p, text, in_);
         // An exact copy of an input token is rustc's own, which the host
         // hands back as it is: valid whatever our Unicode tables say.
@@ -273,7 +273,7 @@ private:
 
 extern "C" void stepforge_free(SfOutput output) { delete static_cast<Owned*>(output.owner); }
 
-Output stepforge::internal_error(std::string_view what) {
+Output stepforge::internal_error(syntax::StrView what) {
     syntax::Str message = "internal error in Stepforge: ";
     message += what;
     Output out;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
+#include "base/str_view.h"
 
 #include "ffi.h"
 #include "syntax/output.h"
@@ -18,6 +18,6 @@ namespace stepforge {
 SfOutput publish_output(syntax::Output output, const SfToken* input, size_t count);
 
 // `compile_error! { "internal error in Stepforge: <what>" }` at the call site.
-syntax::Output internal_error(std::string_view what);
+syntax::Output internal_error(syntax::StrView what);
 
 }  // namespace stepforge

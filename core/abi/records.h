@@ -4,7 +4,7 @@
 // Rust, compiles none of it.)
 #pragma once
 
-#include <string_view>
+#include "base/str_view.h"
 
 #include "base/optional.h"
 #include "base/vec.h"
@@ -56,7 +56,7 @@ inline syntax::Optional<syntax::TokenStream> decode_records(const SfOutput& out)
         if (i == out.count) break;
         const SfToken& r = out.tokens[i];
         const size_t room = open.empty() ? out.count : open.back().records_end;
-        std::string_view text(r.text ? r.text : "", r.text_len);
+        syntax::StrView text(r.text ? r.text : "", r.text_len);
         syntax::Span span{r.span};
         switch (r.kind) {
         case SF_IDENT: ts.ident(text, span); break;

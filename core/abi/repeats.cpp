@@ -23,7 +23,7 @@ uint64_t hash_combine(uint64_t h, uint64_t v) {
 }
 
 // A text, eight bytes at a time.
-uint64_t text_hash(std::string_view s) {
+uint64_t text_hash(syntax::StrView s) {
     uint64_t h = s.size() * 0x9e3779b97f4a7c15ULL;
     size_t i = 0;
     for (; i + 8 <= s.size(); i += 8) {

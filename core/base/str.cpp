@@ -43,30 +43,30 @@ void Str::take(Str& o) noexcept {
 
 Str::Str(const char* s) : Str() { assign(s, std::strlen(s)); }
 Str::Str(const char* s, size_t n) : Str() { assign(s, n); }
-Str::Str(std::string_view s) : Str() { assign(s.data(), s.size()); }
+Str::Str(syntax::StrView s) : Str() { assign(s.data(), s.size()); }
 Str::Str(size_t n, char c) : Str() { append(n, c); }
 Str::Str(const Str& o) : Str() { assign(o.p_, o.n_); }
 Str& Str::operator=(const Str& o) { return assign(o.p_, o.n_); }
-Str& Str::operator=(std::string_view s) { return assign(s.data(), s.size()); }
+Str& Str::operator=(syntax::StrView s) { return assign(s.data(), s.size()); }
 Str& Str::operator=(const char* s) { return assign(s, std::strlen(s)); }
-Str& Str::append(std::string_view s) { return append(s.data(), s.size()); }
-Str& Str::operator+=(std::string_view s) { return append(s.data(), s.size()); }
+Str& Str::append(syntax::StrView s) { return append(s.data(), s.size()); }
+Str& Str::operator+=(syntax::StrView s) { return append(s.data(), s.size()); }
 Str& Str::operator+=(const char* s) { return append(s, std::strlen(s)); }
 
 Str Str::substr(size_t pos, size_t n) const { return Str(view().substr(pos, n)); }
-size_t Str::find(std::string_view s, size_t pos) const { return view().find(s, pos); }
+size_t Str::find(syntax::StrView s, size_t pos) const { return view().find(s, pos); }
 size_t Str::find(char c, size_t pos) const { return view().find(c, pos); }
-size_t Str::rfind(std::string_view s, size_t pos) const { return view().rfind(s, pos); }
+size_t Str::rfind(syntax::StrView s, size_t pos) const { return view().rfind(s, pos); }
 size_t Str::rfind(char c, size_t pos) const { return view().rfind(c, pos); }
-size_t Str::find_first_of(std::string_view s, size_t pos) const { return view().find_first_of(s, pos); }
-size_t Str::find_first_not_of(std::string_view s, size_t pos) const { return view().find_first_not_of(s, pos); }
-size_t Str::find_last_of(std::string_view s, size_t pos) const { return view().find_last_of(s, pos); }
-size_t Str::find_last_not_of(std::string_view s, size_t pos) const { return view().find_last_not_of(s, pos); }
-int Str::compare(std::string_view s) const { return view().compare(s); }
+size_t Str::find_first_of(syntax::StrView s, size_t pos) const { return view().find_first_of(s, pos); }
+size_t Str::find_first_not_of(syntax::StrView s, size_t pos) const { return view().find_first_not_of(s, pos); }
+size_t Str::find_last_of(syntax::StrView s, size_t pos) const { return view().find_last_of(s, pos); }
+size_t Str::find_last_not_of(syntax::StrView s, size_t pos) const { return view().find_last_not_of(s, pos); }
+int Str::compare(syntax::StrView s) const { return view().compare(s); }
 
-bool Str::same(std::string_view a, std::string_view b) { return a == b; }
+bool Str::same(syntax::StrView a, syntax::StrView b) { return a == b; }
 
-Str Str::cat(Str&& a, std::string_view b) {
+Str Str::cat(Str&& a, syntax::StrView b) {
     a.append(b);
     return static_cast<Str&&>(a);
 }
@@ -147,6 +147,71 @@ Str to_str(uint64_t v) {
         v /= 10;
     } while (v);
     return Str(digits + i, sizeof digits - i);
+}
+
+}  // namespace syntax
+
+namespace syntax {
+
+namespace {
+bool in(StrView set, char c) { return set.find(c) != StrView::npos; }
+}  // namespace
+
+size_t StrView::find(StrView s, size_t pos) const {
+    if (s.n_ > n_ || pos > n_ - s.n_) return npos;
+    for (size_t i = pos; i + s.n_ <= n_; ++i)
+        if (s.n_ == 0 || (p_[i] == s.p_[0] && std::memcmp(p_ + i, s.p_, s.n_) == 0)) return i;
+    return npos;
+}
+
+size_t StrView::rfind(char c, size_t pos) const {
+    if (n_ == 0) return npos;
+    for (size_t i = pos < n_ - 1 ? pos : n_ - 1;; --i) {
+        if (p_[i] == c) return i;
+        if (i == 0) return npos;
+    }
+}
+
+size_t StrView::rfind(StrView s, size_t pos) const {
+    if (s.n_ > n_) return npos;
+    for (size_t i = pos < n_ - s.n_ ? pos : n_ - s.n_;; --i) {
+        if (s.n_ == 0 || std::memcmp(p_ + i, s.p_, s.n_) == 0) return i;
+        if (i == 0) return npos;
+    }
+}
+
+size_t StrView::find_first_of(StrView set, size_t pos) const {
+    for (size_t i = pos; i < n_; ++i)
+        if (in(set, p_[i])) return i;
+    return npos;
+}
+
+size_t StrView::find_first_not_of(StrView set, size_t pos) const {
+    for (size_t i = pos; i < n_; ++i)
+        if (!in(set, p_[i])) return i;
+    return npos;
+}
+
+size_t StrView::find_last_of(StrView set, size_t pos) const {
+    if (n_ == 0) return npos;
+    for (size_t i = pos < n_ - 1 ? pos : n_ - 1;; --i) {
+        if (in(set, p_[i])) return i;
+        if (i == 0) return npos;
+    }
+}
+
+size_t StrView::find_last_not_of(StrView set, size_t pos) const {
+    if (n_ == 0) return npos;
+    for (size_t i = pos < n_ - 1 ? pos : n_ - 1;; --i) {
+        if (!in(set, p_[i])) return i;
+        if (i == 0) return npos;
+    }
+}
+
+int StrView::compare(StrView s) const {
+    const size_t n = n_ < s.n_ ? n_ : s.n_;
+    if (const int c = n ? std::memcmp(p_, s.p_, n) : 0) return c < 0 ? -1 : 1;
+    return n_ < s.n_ ? -1 : n_ > s.n_ ? 1 : 0;
 }
 
 }  // namespace syntax

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <string_view>
+#include "base/str_view.h"
 
 namespace syntax {
 
@@ -23,7 +23,7 @@ public:
     Str() noexcept { local_[0] = 0; }
     Str(const char* s);
     Str(const char* s, size_t n);
-    explicit Str(std::string_view s);
+    explicit Str(syntax::StrView s);
     Str(size_t n, char c);
     Str(const Str& o);
     // What std::string refuses or reads otherwise: no string from a null
@@ -33,7 +33,7 @@ public:
     Str(Str&& o) noexcept;
     Str& operator=(const Str& o);
     Str& operator=(Str&& o) noexcept;
-    Str& operator=(std::string_view s);
+    Str& operator=(syntax::StrView s);
     Str& operator=(const char* s);
     Str& operator=(std::nullptr_t) = delete;
     ~Str();
@@ -45,8 +45,7 @@ public:
     size_t length() const { return n_; }
     bool empty() const { return n_ == 0; }
     size_t capacity() const { return is_local() ? kLocal : cap_; }
-    std::string_view view() const { return std::string_view(p_, n_); }
-    operator std::string_view() const { return view(); }
+    syntax::StrView view() const { return syntax::StrView(p_, n_); }
     // To std::string, for the code around the core (the CLI, the tests),
     // which works with it; the core itself never includes <string>.
     template <class S, class = typename S::allocator_type,
@@ -88,9 +87,9 @@ public:
     // The source may lie in this string.
     Str& assign(const char* s, size_t n);
     Str& append(const char* s, size_t n);
-    Str& append(std::string_view s);
+    Str& append(syntax::StrView s);
     Str& append(size_t n, char c);
-    Str& operator+=(std::string_view s);
+    Str& operator+=(syntax::StrView s);
     Str& operator+=(const char* s);
     Str& operator+=(char c) {
         push_back(c);
@@ -99,24 +98,24 @@ public:
     Str& erase(size_t pos, size_t n = npos);
 
     Str substr(size_t pos, size_t n = npos) const;
-    size_t find(std::string_view s, size_t pos = 0) const;
+    size_t find(syntax::StrView s, size_t pos = 0) const;
     size_t find(char c, size_t pos = 0) const;
-    size_t rfind(std::string_view s, size_t pos = npos) const;
+    size_t rfind(syntax::StrView s, size_t pos = npos) const;
     size_t rfind(char c, size_t pos = npos) const;
-    size_t find_first_of(std::string_view s, size_t pos = 0) const;
-    size_t find_first_not_of(std::string_view s, size_t pos = 0) const;
-    size_t find_last_of(std::string_view s, size_t pos = npos) const;
-    size_t find_last_not_of(std::string_view s, size_t pos = npos) const;
-    int compare(std::string_view s) const;
+    size_t find_first_of(syntax::StrView s, size_t pos = 0) const;
+    size_t find_first_not_of(syntax::StrView s, size_t pos = 0) const;
+    size_t find_last_of(syntax::StrView s, size_t pos = npos) const;
+    size_t find_last_not_of(syntax::StrView s, size_t pos = npos) const;
+    int compare(syntax::StrView s) const;
 
     friend bool operator==(const Str& a, const Str& b) { return same(a.view(), b.view()); }
-    friend bool operator==(const Str& a, std::string_view b) { return same(a.view(), b); }
-    friend bool operator==(std::string_view a, const Str& b) { return same(a, b.view()); }
+    friend bool operator==(const Str& a, syntax::StrView b) { return same(a.view(), b); }
+    friend bool operator==(syntax::StrView a, const Str& b) { return same(a, b.view()); }
     friend bool operator==(const Str& a, const char* b) { return same(a.view(), b); }
     friend bool operator==(const char* a, const Str& b) { return same(a, b.view()); }
     friend bool operator!=(const Str& a, const Str& b) { return !same(a.view(), b.view()); }
-    friend bool operator!=(const Str& a, std::string_view b) { return !same(a.view(), b); }
-    friend bool operator!=(std::string_view a, const Str& b) { return !same(a, b.view()); }
+    friend bool operator!=(const Str& a, syntax::StrView b) { return !same(a.view(), b); }
+    friend bool operator!=(syntax::StrView a, const Str& b) { return !same(a, b.view()); }
     friend bool operator!=(const Str& a, const char* b) { return !same(a.view(), b); }
     friend bool operator!=(const char* a, const Str& b) { return !same(a, b.view()); }
     // `s == 0` is ambiguous, `s == nullptr` deleted: no null pointer reaches
@@ -127,22 +126,22 @@ public:
     // Printing on a std::ostream, for those that include <ostream> (the
     // tests' messages).
     template <class Out, class = typename Out::traits_type>
-    friend auto operator<<(Out& out, const Str& s) -> decltype(out << std::string_view()) {
+    friend auto operator<<(Out& out, const Str& s) -> decltype(out << syntax::StrView()) {
         return out << s.view();
     }
 
     friend Str operator+(Str a, const Str& b) { return cat(static_cast<Str&&>(a), b.view()); }
-    friend Str operator+(Str a, std::string_view b) { return cat(static_cast<Str&&>(a), b); }
+    friend Str operator+(Str a, syntax::StrView b) { return cat(static_cast<Str&&>(a), b); }
     friend Str operator+(Str a, const char* b) { return cat(static_cast<Str&&>(a), b); }
     // A template, so that only a char is appended as one: `s + 3` does not
     // compile, as with std::string.
     template <class C, class = decltype(static_cast<char*>(static_cast<C*>(nullptr)))>
     friend Str operator+(Str a, C b) {
         char c = b;
-        return cat(static_cast<Str&&>(a), std::string_view(&c, 1));
+        return cat(static_cast<Str&&>(a), syntax::StrView(&c, 1));
     }
     friend Str operator+(Str, std::nullptr_t) = delete;
-    friend Str operator+(std::string_view a, const Str& b) { return cat(Str(a), b.view()); }
+    friend Str operator+(syntax::StrView a, const Str& b) { return cat(Str(a), b.view()); }
     friend Str operator+(const char* a, const Str& b) { return cat(Str(a), b.view()); }
 
 private:
@@ -152,8 +151,8 @@ private:
     static size_t checked_sum(size_t a, size_t b);
     bool is_local() const { return p_ == local_; }
     bool holds(const char* s) const;  // whether `s` points into the text
-    static bool same(std::string_view a, std::string_view b);
-    static Str cat(Str&& a, std::string_view b);
+    static bool same(syntax::StrView a, syntax::StrView b);
+    static Str cat(Str&& a, syntax::StrView b);
     void grow(size_t want);  // to room for at least `want`
     void release() noexcept;
     // Takes `o`'s text and leaves it empty; this one holds nothing.

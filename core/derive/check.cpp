@@ -83,8 +83,8 @@ Status FieldInfo::check_sized_type() const {
 
 namespace {
 
-std::string_view unraw(const Ident& id) {
-    std::string_view t = id.text;
+syntax::StrView unraw(const Ident& id) {
+    syntax::StrView t = id.text;
     return t.rfind("r#", 0) == 0 ? t.substr(2) : t;
 }
 
@@ -111,7 +111,7 @@ Status FieldInfo::compose_setter_name() {
 Status check_setter_names(const FieldInfo& f, const Vec<FieldInfo>& before, const Ident& build_method,
                           bool& composed) {
     if (!f.is_included()) return ok();
-    const std::string_view build = unraw(build_method);
+    const syntax::StrView build = unraw(build_method);
     // Its guard would clash with the builder's own build methods.
     auto conflicts = [&](const Ident& setter) {
         return Error("setter `" + setter.text + "` conflicts with the builder's `" + build_method.text + "` method",

@@ -46,9 +46,9 @@ constexpr int kPrecRange = 4;
 constexpr int kPrecLet = 6;  // a `let` scrutinee stops before `&&` and `||`
 
 // rustc's AssocOp table, keyed by the glued operator.
-bool binary_op(const Parser& p, std::string_view g, BinOp& out) {
+bool binary_op(const Parser& p, syntax::StrView g, BinOp& out) {
     struct Entry {
-        std::string_view op;
+        syntax::StrView op;
         BinOp info;
     };
     static constexpr Entry kTable[] = {
@@ -86,13 +86,13 @@ bool binary_op(const Parser& p, std::string_view g, BinOp& out) {
 
 bool is_comparison(const Expr& e) {
     if (e.kind != ExprKind::Binary) return false;
-    for (std::string_view op : {"==", "!=", "<", ">", "<=", ">="})
+    for (syntax::StrView op : {"==", "!=", "<", ">", "<=", ">="})
         if (e.op == op) return true;
     return false;
 }
 
 bool is_range_sep(const Parser& p) {
-    std::string_view g = glued(p);
+    syntax::StrView g = glued(p);
     return g == ".." || g == "..=" || g == "...";
 }
 
@@ -188,7 +188,7 @@ Status push_expr(Parser& p, Ctx ctx, int min_prec, bool inclusive, Vec<Expr>& ou
 Status push_full(Parser& p, Vec<Expr>& out) { return push_expr(p, Ctx{}, 0, true, out); }
 
 // `a, b, c` up to the end of a group, each a full expression.
-Status parse_comma_list(Parser& in, Vec<Expr>& out, std::string_view what, bool* trailing = nullptr) {
+Status parse_comma_list(Parser& in, Vec<Expr>& out, syntax::StrView what, bool* trailing = nullptr) {
     return parse_comma_separated(in, what, trailing, [&](Parser& q) { return push_full(q, out); });
 }
 
@@ -246,7 +246,7 @@ COLD Status parse_prefix_range(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
 
 // A numeric literal's number and suffix: `1u8` -> ("1", "u8"), `0x1f` ->
 // ("0x1f", ""), `1.5e3f32` -> ("1.5e3", "f32").
-std::pair<std::string_view, std::string_view> split_number(std::string_view t) {
+std::pair<syntax::StrView, syntax::StrView> split_number(syntax::StrView t) {
     size_t i = 0;
     auto digits = [&](bool hex) {
         while (i < t.size() && (t[i] == '_' || (hex ? std::isxdigit(static_cast<unsigned char>(t[i]))
@@ -312,10 +312,10 @@ COLD Status parse_tuple_index(Parser& p, Expr& e, uint32_t start, bool& next_dot
         p.bump();
         return make_field(e, Ident{Str(number), at}, p.since(start));
     }
-    if (number.empty() || number.find_first_of("+-") != std::string_view::npos)
+    if (number.empty() || number.find_first_of("+-") != syntax::StrView::npos)
         return Error(lit::cat({"unexpected token: `", tok.text, "`"}), at);
     size_t dot = number.find('.');
-    if (dot == std::string_view::npos) {
+    if (dot == syntax::StrView::npos) {
         p.bump();
         return make_field(e, Ident{Str(number), at}, p.since(start));
     }
@@ -402,7 +402,7 @@ COLD Status parse_call_or_index(Parser& p, Expr& e, uint32_t start) {
 // Postfix operators applied to `e` (not fresh).
 Status parse_postfix(Parser& p, Ctx ctx, Expr& e, uint32_t start) {
     while (true) {
-        std::string_view g = glued(p);
+        syntax::StrView g = glued(p);
         if (g == "?") {
             p.bump();
             TRY(enclose(p, e, ExprKind::Try, start));
@@ -430,7 +430,7 @@ COLD Status parse_cast(Parser& p, Expr& lhs, uint32_t start) {
         Parser retry = p;
         auto path = parse_path(retry, PathStyle::Expr);
         if (path) {
-            std::string_view g = glued(retry);
+            syntax::StrView g = glued(retry);
             Str name = to_text(path->tokens.data_begin(), path->tokens.data_end());
             if (g == "<")
                 return Error(lit::cat({"`<` is interpreted as a start of generic arguments for `", name,
@@ -450,8 +450,8 @@ COLD Status parse_cast(Parser& p, Expr& lhs, uint32_t start) {
     e.types.push_back(std::move(*ty));
     TRY(seal(e, p.since(start)));
     lhs = std::move(e);
-    std::string_view what;
-    std::string_view g = glued(p);
+    syntax::StrView what;
+    syntax::StrView g = glued(p);
     if (g == "?") {
         what = "`?`";
     } else if (g == ".") {
@@ -600,7 +600,7 @@ COLD Status parse_closure(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
         out.move_kw = p.span();
         p.bump();
     }
-    std::string_view g = glued(p);
+    syntax::StrView g = glued(p);
     if (g == "||") {
         p.bump_punct("||");
     } else if (g == "|") {
@@ -816,7 +816,7 @@ COLD Status parse_fragment(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
 }
 
 COLD Status parse_keyword_expr(Parser& p, Ctx ctx, bool allow_let, uint32_t start, Expr& out) {
-    std::string_view kw = p.peek()->text;
+    syntax::StrView kw = p.peek()->text;
     if (kw == "move" || kw == "static") return parse_closure(p, ctx, start, out);
     if (kw == "if") {
         TRY(parse_if(p));
@@ -909,7 +909,7 @@ Status parse_primary(Parser& p, Ctx ctx, Expr& out) {
     }
     if (p.is_group(Delimiter::Parenthesis)) return parse_paren(p, start, out);
     if (p.is_group(Delimiter::Brace)) return parse_block_expr(p, start, out);
-    std::string_view g = glued(p);
+    syntax::StrView g = glued(p);
     if (g == "|" || g == "||") return parse_closure(p, ctx, start, out);
     if (p.is_group(Delimiter::Bracket)) return parse_array(p, start, out);
     if (is_path_start(p)) return parse_path_start(p, ctx, start, out);
@@ -922,7 +922,7 @@ Status parse_primary(Parser& p, Ctx ctx, Expr& out) {
 // operator).
 Status parse_unary(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
     DEPTH_GUARD(p);
-    std::string_view op = glued(p);
+    syntax::StrView op = glued(p);
     p.bump();
     TRY(parse_prefix(p, ctx, out));
     return enclose(p, out, ExprKind::Unary, start, Str(op));
@@ -934,7 +934,7 @@ Status parse_reference(Parser& p, Ctx ctx, uint32_t start, Expr& out) {
     p.bump();  // one `&`: `&&x` is a reference to a reference
     if (p.is_lifetime() && !at_op(p, ":", 2))
         return Error("borrow expressions cannot be annotated with lifetimes", p.span());
-    std::string_view op = "&";
+    syntax::StrView op = "&";
     if (p.is_ident("raw") && p.is_ident("const", 1)) {
         op = "&raw const";
     } else if (p.is_ident("raw") && p.is_ident("mut", 1)) {
@@ -956,7 +956,7 @@ Status parse_prefix(Parser& p, Ctx ctx, Expr& out) {
     bool attrs = p.pos() != start;
     if (!at_fragment(p)) {
         if (is_range_sep(p)) return parse_prefix_range(p, ctx, start, out);
-        std::string_view g = glued(p);
+        syntax::StrView g = glued(p);
         if (g == "!" || g == "-" || g == "*") return parse_unary(p, ctx, start, out);
         if (g == "&" || g == "&&") return parse_reference(p, ctx, start, out);
         if (g == "+" && p.is_literal(1)) return Error("leading `+` is not supported", p.span());
@@ -971,7 +971,7 @@ Status parse_prefix(Parser& p, Ctx ctx, Expr& out) {
 // extend it.
 COLD Status parse_binary_rest(Parser& p, Ctx ctx, int min_prec, bool inclusive, Expr& lhs, uint32_t start) {
     while (true) {
-        std::string_view g = glued(p);
+        syntax::StrView g = glued(p);
         BinOp op;
         if (!binary_op(p, g, op)) return ok();
         if (inclusive ? op.prec < min_prec : op.prec <= min_prec) return ok();

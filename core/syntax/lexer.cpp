@@ -20,7 +20,7 @@ namespace {
 
 using lit::Mode;
 
-constexpr size_t npos = std::string_view::npos;
+constexpr size_t npos = syntax::StrView::npos;
 
 // A character that is a punctuation token of its own (the lifetime quote
 // has its own rules).
@@ -39,7 +39,7 @@ using lit::is_digit;
 // `s` with CR LF read as LF. A run of CRs before a LF goes too: such CRs
 // only survive inside a string's line continuation, where they are skipped
 // whitespace, and dropping them keeps lexing printed tokens stable.
-Str normalized(std::string_view s) {
+Str normalized(syntax::StrView s) {
     Str out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
@@ -56,7 +56,7 @@ Str normalized(std::string_view s) {
 
 // The text as Rust's char::escape_debug writes it, which is how rustc
 // quotes doc comment text.
-Str escape_debug(std::string_view s) {
+Str escape_debug(syntax::StrView s) {
     Str out;
     out.reserve(s.size() + 2);
     for (size_t i = 0; i < s.size();) {
@@ -86,11 +86,11 @@ enum class Doc { None, Outer, Inner };
 
 class Lexer {
 public:
-    Lexer(std::string_view src, SpanTable* spans) : src_(src), spans_(spans) {}
+    Lexer(syntax::StrView src, SpanTable* spans) : src_(src), spans_(spans) {}
     Result<TokenStream> run();
 
 private:
-    std::string_view src_;
+    syntax::StrView src_;
     SpanTable* spans_;
     size_t pos_ = 0;
     TokenStream out_;
@@ -137,7 +137,7 @@ private:
     Status token();
     Status line_comment(size_t lo);
     Status block_comment(size_t lo);
-    void doc(size_t lo, size_t hi, std::string_view text, Doc style);
+    void doc(size_t lo, size_t hi, syntax::StrView text, Doc style);
     Status ident(size_t lo);
     Status raw_ident(size_t lo);
     Status lifetime_or_char(size_t lo);
@@ -276,7 +276,7 @@ Status Lexer::line_comment(size_t lo) {
     Doc style = line_style(lo);
     if (style == Doc::None) return ok();
     if (end > lo + 3 && src_[end - 1] == '\r' && end < src_.size()) --end;  // CR LF
-    std::string_view text = src_.substr(lo + 3, end - lo - 3);
+    syntax::StrView text = src_.substr(lo + 3, end - lo - 3);
     size_t cr = text.find('\r');
     if (cr != npos) return error("bare CR not allowed in doc-comment", lo + 3 + cr, lo + 4 + cr);
     doc(lo, end, text, style);
@@ -299,7 +299,7 @@ Status Lexer::block_comment(size_t lo) {
 }
 
 // `#[doc = "text"]` (`#![...]` for inner ones), every token spanning the comment.
-void Lexer::doc(size_t lo, size_t hi, std::string_view text, Doc style) {
+void Lexer::doc(size_t lo, size_t hi, syntax::StrView text, Doc style) {
     out_.punct('#', Spacing::Alone, span(lo, hi));
     if (style == Doc::Inner) out_.punct('!', Spacing::Alone, span(lo, hi));
     size_t g = out_.open_group(Delimiter::Bracket, span(lo, hi));
@@ -311,7 +311,7 @@ void Lexer::doc(size_t lo, size_t hi, std::string_view text, Doc style) {
 
 Status Lexer::ident(size_t lo) {
     size_t end = ident_end(lo);
-    std::string_view text = src_.substr(lo, end - lo);
+    syntax::StrView text = src_.substr(lo, end - lo);
     // Edition 2021 reserves `prefix#`, `prefix"..."` and `prefix'...'`.
     char f = at(end);
     if (f == '#' || f == '"' || f == '\'') return error(lit::cat({"prefix `", text, "` is unknown"}), lo, end);
@@ -322,7 +322,7 @@ Status Lexer::ident(size_t lo) {
 
 Status Lexer::raw_ident(size_t lo) {
     size_t end = ident_end(lo + 2);
-    std::string_view word = src_.substr(lo + 2, end - lo - 2);
+    syntax::StrView word = src_.substr(lo + 2, end - lo - 2);
     if (!lit::can_be_raw(word)) return error(lit::cat({"`", word, "` cannot be a raw identifier"}), lo, end);
     out_.ident(Str(src_.substr(lo, end - lo)), span(lo, end));
     pos_ = end;
@@ -362,7 +362,7 @@ Status Lexer::lifetime_or_char(size_t lo) {
     if (first == 'r' && at(i + 1) == '#' && ident_start_at(i + 2)) {
         size_t end = ident_end(i + 2);
         if (at(end) == '\'') return error("character literal may only contain one codepoint", lo, end + 1);
-        std::string_view word = src_.substr(i + 2, end - i - 2);
+        syntax::StrView word = src_.substr(i + 2, end - i - 2);
         if (!lit::can_be_raw(word)) return error(lit::cat({"`", word, "` cannot be a raw lifetime"}), lo, end);
         out_.punct('\'', Spacing::Joint, span(lo, end));
         out_.ident(Str(src_.substr(i, end - i)), span(lo, end));
@@ -379,7 +379,7 @@ Status Lexer::lifetime_or_char(size_t lo) {
     }
     if (at(end) == '\'') {
         // `'ab'`: a char literal with too much in it.
-        std::string_view body = src_.substr(lo + 1, end - lo - 1);
+        syntax::StrView body = src_.substr(lo + 1, end - lo - 1);
         if (auto p = lit::unescape(body, Mode::Char, nullptr)) return error(p->message, lo, end + 1);
     }
     if (at(end) == '#' && !starts_with_number)
@@ -418,7 +418,7 @@ Status Lexer::quoted(size_t lo, size_t prefix, Mode mode) {
                                                    : "unterminated C string";
         return error(what, lo, i);
     }
-    std::string_view body = src_.substr(body_lo, i - 1 - body_lo);
+    syntax::StrView body = src_.substr(body_lo, i - 1 - body_lo);
     if (auto p = lit::unescape(body, mode, nullptr)) {
         if (p->lo == p->hi) return error(p->message, lo, i);
         return error(p->message, body_lo + p->lo, body_lo + p->hi);
@@ -464,7 +464,7 @@ Status Lexer::raw_string(size_t lo, size_t prefix, Mode mode) {
 Status Lexer::literal_end(size_t lo, size_t end) {
     size_t s = suffix_end(end);
     if (s == end + 1 && src_[end] == '_') return error("underscore literal suffix is not allowed", end, s);
-    std::string_view text = src_.substr(lo, s - lo);
+    syntax::StrView text = src_.substr(lo, s - lo);
     out_.literal(text.find('\r') == npos ? Str(text) : normalized(text), span(lo, s));
     pos_ = s;
     return ok();
@@ -559,6 +559,6 @@ Status Lexer::close(size_t lo, Delimiter d) {
 
 }  // namespace
 
-Result<TokenStream> lex(std::string_view src, SpanTable* spans) { return Lexer(src, spans).run(); }
+Result<TokenStream> lex(syntax::StrView src, SpanTable* spans) { return Lexer(src, spans).run(); }
 
 }  // namespace syntax

@@ -1,7 +1,7 @@
 // Lexing Rust source text into tokens, as rustc hands them to a macro.
 #pragma once
 
-#include <string_view>
+#include "base/str_view.h"
 
 #include "error.h"
 #include "token.h"
@@ -29,6 +29,6 @@ struct SpanTable {
 // (`#![doc = ".."]` for inner ones), delimiters balanced into groups. An
 // error names the offending position (as a span of the table, or the call
 // site without one).
-Result<TokenStream> lex(std::string_view src, SpanTable* spans = nullptr);
+Result<TokenStream> lex(syntax::StrView src, SpanTable* spans = nullptr);
 
 }  // namespace syntax

@@ -1,9 +1,9 @@
 // Literal escapes and classification, and identifier validity.
 #include "literal.h"
 
-#include <array>
 #include <cstdio>
 
+#include "base/table.h"
 #include "token.h"
 #include "unicode.h"
 
@@ -29,7 +29,7 @@ struct Unit {
 // Reads a body character by character, tracking where each one started.
 class Reader {
 public:
-    explicit Reader(std::string_view s) : s_(s) {}
+    explicit Reader(syntax::StrView s) : s_(s) {}
     bool done() const { return i_ >= s_.size(); }
     size_t pos() const { return i_; }
     // The next character; 0 at the end (never a valid escape character).
@@ -44,7 +44,7 @@ public:
     void skip(size_t n) { i_ += n; }
 
 private:
-    std::string_view s_;
+    syntax::StrView s_;
     size_t i_ = 0;
 };
 
@@ -120,16 +120,16 @@ void put(Str* out, Unit u, Mode mode) {
 
 }  // namespace
 
-bool can_be_raw(std::string_view w) {
+bool can_be_raw(syntax::StrView w) {
 #define SYNTAX_UNRAW_KEYWORD(word) \
     if (w == word) return false;
 #include "tokens.def"
     return true;
 }
 
-Str cat(std::initializer_list<std::string_view> parts) {
+Str cat(std::initializer_list<syntax::StrView> parts) {
     Str out;
-    for (std::string_view p : parts) out += p;
+    for (syntax::StrView p : parts) out += p;
     return out;
 }
 
@@ -143,7 +143,7 @@ Str describe_char(char32_t c) {
     return buf;
 }
 
-syntax::Optional<Problem> unescape(std::string_view body, Mode mode, Str* out) {
+syntax::Optional<Problem> unescape(syntax::StrView body, Mode mode, Str* out) {
     const bool single = mode == Mode::Char || mode == Mode::Byte;
     if (single && body.empty()) return Problem{"empty character literal", 0, 0};
     Reader r(body);
@@ -187,7 +187,7 @@ syntax::Optional<Problem> unescape(std::string_view body, Mode mode, Str* out) {
     return syntax::nullopt;
 }
 
-syntax::Optional<Problem> check_raw(std::string_view body, Mode mode) {
+syntax::Optional<Problem> check_raw(syntax::StrView body, Mode mode) {
     for (size_t i = 0; i < body.size();) {
         size_t start = i;
         char32_t c = unicode::decode(body, i);
@@ -212,8 +212,8 @@ using lit::is_digit;
 
 // ASCII classes of identifier bytes: 1 may start an identifier, 2 may
 // continue one.
-constexpr std::array<uint8_t, 128> kAsciiIdent = [] {
-    std::array<uint8_t, 128> t{};
+constexpr Table<uint8_t, 128> kAsciiIdent = [] {
+    Table<uint8_t, 128> t{};
     for (size_t c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = 3;
     for (size_t c = '0'; c <= '9'; ++c) t[c] = 2;
     t['_'] = 3;
@@ -221,7 +221,7 @@ constexpr std::array<uint8_t, 128> kAsciiIdent = [] {
 }();
 
 // An identifier in Rust's sense (no `r#`): XID rules, not empty.
-bool is_plain_ident(std::string_view s) {
+bool is_plain_ident(syntax::StrView s) {
     if (s.empty()) return false;
     // ASCII bytes are classified in place: every identifier of an expansion
     // passes here, and nearly all of them are ASCII.
@@ -247,7 +247,7 @@ bool is_plain_ident(std::string_view s) {
 
 // Kind of a number literal: a float has a fraction or an exponent, or a
 // float suffix on decimal digits (`1f32` is a float to rustc).
-LitKind number_kind(std::string_view t) {
+LitKind number_kind(syntax::StrView t) {
     size_t i = 0;
     bool decimal = true;
     bool hex = false;
@@ -262,23 +262,23 @@ LitKind number_kind(std::string_view t) {
     while (i < t.size() && digit(t[i])) ++i;
     if (!decimal) return LitKind::Int;
     if (i < t.size() && (t[i] == '.' || t[i] == 'e' || t[i] == 'E')) return LitKind::Float;
-    std::string_view suffix = t.substr(i);
+    syntax::StrView suffix = t.substr(i);
     if (suffix == "f16" || suffix == "f32" || suffix == "f64" || suffix == "f128") return LitKind::Float;
     return LitKind::Int;
 }
 
 // After a raw literal prefix (`r`, `br`, `cr`): `#`* then a quote.
-bool raw_quote_follows(std::string_view t, size_t i) {
+bool raw_quote_follows(syntax::StrView t, size_t i) {
     while (i < t.size() && t[i] == '#') ++i;
     return i < t.size() && t[i] == '"';
 }
 
 }  // namespace
 
-LitKind literal_kind(std::string_view t) {
+LitKind literal_kind(syntax::StrView t) {
     if (t == "true" || t == "false") return LitKind::Bool;
     if (t.empty()) return LitKind::Other;
-    std::string_view num = t[0] == '-' ? t.substr(1) : t;
+    syntax::StrView num = t[0] == '-' ? t.substr(1) : t;
     if (!num.empty() && is_digit(num[0])) return number_kind(num);
     if (t[0] == '\'') return LitKind::Char;
     if (t[0] == '"') return LitKind::Str;
@@ -299,7 +299,7 @@ LitKind literal_kind(std::string_view t) {
     return LitKind::Other;
 }
 
-syntax::Optional<Str> string_literal_value(std::string_view t) {
+syntax::Optional<Str> string_literal_value(syntax::StrView t) {
     size_t i = 0;
     bool raw = false;
     size_t hashes = 0;
@@ -309,11 +309,11 @@ syntax::Optional<Str> string_literal_value(std::string_view t) {
     }
     if (i >= t.size() || t[i] != '"') return syntax::nullopt;
     size_t body_lo = ++i;
-    size_t body_hi = std::string_view::npos;
+    size_t body_hi = syntax::StrView::npos;
     if (raw) {
         for (; i < t.size(); ++i) {
             if (t[i] != '"' || t.size() - i - 1 < hashes) continue;
-            if (t.substr(i + 1, hashes).find_first_not_of('#') != std::string_view::npos) continue;
+            if (t.substr(i + 1, hashes).find_first_not_of('#') != syntax::StrView::npos) continue;
             body_hi = i;
             i += 1 + hashes;
             break;
@@ -328,10 +328,10 @@ syntax::Optional<Str> string_literal_value(std::string_view t) {
             }
         }
     }
-    if (body_hi == std::string_view::npos) return syntax::nullopt;
-    std::string_view suffix = t.substr(i);
+    if (body_hi == syntax::StrView::npos) return syntax::nullopt;
+    syntax::StrView suffix = t.substr(i);
     if (!suffix.empty() && (!is_plain_ident(suffix) || suffix == "_")) return syntax::nullopt;
-    std::string_view body = t.substr(body_lo, body_hi - body_lo);
+    syntax::StrView body = t.substr(body_lo, body_hi - body_lo);
     Str value;
     if (raw) {
         if (lit::check_raw(body, lit::Mode::Str)) return syntax::nullopt;
@@ -344,9 +344,9 @@ syntax::Optional<Str> string_literal_value(std::string_view t) {
     return value;
 }
 
-bool is_valid_ident(std::string_view text) {
+bool is_valid_ident(syntax::StrView text) {
     if (text.size() >= 2 && text[0] == 'r' && text[1] == '#') {
-        std::string_view word = text.substr(2);
+        syntax::StrView word = text.substr(2);
         return lit::can_be_raw(word) && is_plain_ident(word);
     }
     return is_plain_ident(text);

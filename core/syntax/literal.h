@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <string_view>
+#include "base/str_view.h"
 
 #include "base/optional.h"
 #include "base/str.h"
@@ -29,11 +29,11 @@ struct Problem {
 // for Char/Str/CStr, raw bytes for Byte/ByteStr. Char and Byte bodies must
 // hold exactly one character. A CR LF pair counts as a newline, as rustc
 // reads sources with normalised line ends.
-syntax::Optional<Problem> unescape(std::string_view body, Mode mode, Str* out);
+syntax::Optional<Problem> unescape(syntax::StrView body, Mode mode, Str* out);
 
 // Checks the body of a raw literal (Str, ByteStr or CStr mode): no bare CR,
 // ASCII only in byte strings, no NUL in C strings.
-syntax::Optional<Problem> check_raw(std::string_view body, Mode mode);
+syntax::Optional<Problem> check_raw(syntax::StrView body, Mode mode);
 
 // `c` as rustc quotes a character in messages: printable ASCII as itself,
 // anything else as Rust's char::escape_default writes it.
@@ -41,10 +41,10 @@ Str describe_char(char32_t c);
 
 // False for the path roots rustc refuses after `r#` (`_`, self, super,
 // crate, Self), as raw identifiers and raw lifetimes alike.
-bool can_be_raw(std::string_view word);
+bool can_be_raw(syntax::StrView word);
 
 // The parts joined (messages are built this way: g++ 12 misreports
 // `"literal" + std::string` chains under -Werror=restrict).
-Str cat(std::initializer_list<std::string_view> parts);
+Str cat(std::initializer_list<syntax::StrView> parts);
 
 }  // namespace syntax::lit

@@ -69,7 +69,7 @@ Edge append_code(Str& out, const Token* begin, const Token* end) {
 }
 
 // Inlined into the writers below, which the expansion calls per token.
-[[gnu::always_inline]] inline uint32_t Output::put(std::string_view s) {
+[[gnu::always_inline]] inline uint32_t Output::put(syntax::StrView s) {
     const bool space = !s.empty() && space_between(edge_, s[0]);
     // (Str keeps its size within 32 bits, and raises past that.)
     char* w = text_.extend(s.size() + space);
@@ -90,7 +90,7 @@ void Output::code(const Code& c) {
     edge_ = c.joint_tail > 0 ? Edge::Glued : c.edge;
 }
 
-void Output::token(TokenKind kind, std::string_view text, Spacing spacing, Span span) {
+void Output::token(TokenKind kind, syntax::StrView text, Spacing spacing, Span span) {
     // A text viewing this very block is copied first: growing it frees it.
     const auto from = reinterpret_cast<uintptr_t>(text.data()), block = reinterpret_cast<uintptr_t>(text_.data());
     if (from - block < text_.size()) return token(kind, Str(text), spacing, span);
@@ -103,17 +103,17 @@ void Output::token(TokenKind kind, std::string_view text, Spacing spacing, Span 
     edge_ = edge_after(kind, spacing);
 }
 
-void Output::puncts(std::string_view chars, Span span) {
+void Output::puncts(syntax::StrView chars, Span span) {
     for (size_t i = 0; i < chars.size(); ++i) punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
 }
 
-void Output::string_literal(std::string_view value, Span span) { literal(quote_string(value), span); }
+void Output::string_literal(syntax::StrView value, Span span) { literal(quote_string(value), span); }
 
 size_t Output::open_group(Delimiter d, Span span) {
     static constexpr char open[] = {'(', '{', '[', 0};
     const char c = open[static_cast<int>(d)];
     // Invisible delimiters print nothing, and leave the spacing as it was.
-    const uint32_t at = c ? put(std::string_view(&c, 1)) : static_cast<uint32_t>(text_.size());
+    const uint32_t at = c ? put(syntax::StrView(&c, 1)) : static_cast<uint32_t>(text_.size());
     Piece& p = pieces_.emplace_back();
     p.at = at;
     p.tokens = tokens_;  // until it closes: the tokens before it
@@ -133,7 +133,7 @@ void Output::close_group(size_t handle) {
     Piece& p = pieces_[handle];
     if (const char c = close[p.style]) {
         edge_ = Edge::Glued;  // no space before the closing delimiter, nor after it
-        put(std::string_view(&c, 1));
+        put(syntax::StrView(&c, 1));
     }
     p.size = static_cast<uint32_t>(text_.size()) - p.at;
     p.tokens = tokens_ - p.tokens;
@@ -191,7 +191,7 @@ void Output::append(const Output& other, size_t begin, size_t end) {
                                : (p.style > 0 ? Edge::Glued : Edge::Spaced);
     const uint32_t from = other.pieces_[begin].at;
     const size_t first = pieces_.size();
-    copy_pieces(other, begin, end, put(std::string_view(other.text_.data() + from, text_end - from)) - from);
+    copy_pieces(other, begin, end, put(syntax::StrView(other.text_.data() + from, text_end - from)) - from);
     for (size_t i = end; i-- > begin;)
         if (!other.pieces_[i].plain) {
             last_unplain_ = first + (i - begin) + 1;

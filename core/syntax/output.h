@@ -11,7 +11,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include "base/str_view.h"
 
 #include "base/str.h"
 #include "base/vec.h"
@@ -85,7 +85,7 @@ Edge append_code(Str& out, const Token* begin, const Token* end);
 // the derive repeats in many places): whole token trees, all valid, as
 // `append_code` prints them.
 struct Code {
-    std::string_view text;
+    syntax::StrView text;
     uint32_t count = 0;       // the tokens it holds, group headers included
     uint8_t joint_tail = 0;   // how many joint punctuation marks end it
     Edge edge = Edge::Spaced; // what its last token leaves for the next
@@ -139,23 +139,23 @@ public:
     };
 
     bool empty() const { return pieces_.empty(); }
-    std::string_view text() const { return std::string_view(text_.data(), text_.size()); }
+    syntax::StrView text() const { return syntax::StrView(text_.data(), text_.size()); }
     const Vec<Piece>& pieces() const { return pieces_; }
-    std::string_view text_of(const Piece& p) const { return std::string_view(text_.data() + p.at, p.size); }
+    syntax::StrView text_of(const Piece& p) const { return syntax::StrView(text_.data() + p.at, p.size); }
 
     // Printed call-site code.
     void code(const Code& c);
     // A token; a call-site one is printed, one with a span of the user's
     // kept as it is.
-    void token(TokenKind kind, std::string_view text, Spacing spacing, Span span);
-    void ident(std::string_view text, Span span = Span::call_site()) { token(TokenKind::Ident, text, Spacing::Alone, span); }
+    void token(TokenKind kind, syntax::StrView text, Spacing spacing, Span span);
+    void ident(syntax::StrView text, Span span = Span::call_site()) { token(TokenKind::Ident, text, Spacing::Alone, span); }
     void punct(char c, Spacing spacing = Spacing::Alone, Span span = Span::call_site()) {
-        token(TokenKind::Punct, std::string_view(&c, 1), spacing, span);
+        token(TokenKind::Punct, syntax::StrView(&c, 1), spacing, span);
     }
     // Punctuation written as several characters: all but the last joint.
-    void puncts(std::string_view chars, Span span = Span::call_site());
-    void literal(std::string_view text, Span span = Span::call_site()) { token(TokenKind::Literal, text, Spacing::Alone, span); }
-    void string_literal(std::string_view value, Span span = Span::call_site());
+    void puncts(syntax::StrView chars, Span span = Span::call_site());
+    void literal(syntax::StrView text, Span span = Span::call_site()) { token(TokenKind::Literal, text, Spacing::Alone, span); }
+    void string_literal(syntax::StrView value, Span span = Span::call_site());
     // Opens a group; returns the handle to pass to close_group.
     size_t open_group(Delimiter d, Span span = Span::call_site());
     void close_group(size_t handle);
@@ -172,7 +172,7 @@ public:
 private:
     // Writes `s` after what came before, with a space between them where
     // `edge_` asks for one. Returns where `s` starts.
-    uint32_t put(std::string_view s);
+    uint32_t put(syntax::StrView s);
     void mark_unplain() { last_unplain_ = pieces_.size(); }
     // Pieces [begin, end) of `other`, their text moved by `shift` bytes.
     void copy_pieces(const Output& other, size_t begin, size_t end, uint32_t shift);

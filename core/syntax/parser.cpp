@@ -1,13 +1,12 @@
 #include "parser.h"
 
-#include <array>
-
 #include "base/order.h"
+#include "base/table.h"
 
 namespace syntax {
 
 namespace {
-constexpr std::string_view kKeywords[] = {
+constexpr syntax::StrView kKeywords[] = {
 #define SYNTAX_KEYWORD(word) word,
 #include "tokens.def"
 };
@@ -15,25 +14,25 @@ constexpr std::string_view kKeywords[] = {
 // Bit n of kLengths[c]: some keyword of n bytes starts with `c`. Nearly
 // every identifier a parse meets (field names, types) fails this test, so
 // the list is only walked for likely keywords.
-constexpr std::array<uint16_t, 128> kLengths = [] {
-    std::array<uint16_t, 128> table{};
-    for (std::string_view k : kKeywords) table[static_cast<unsigned char>(k[0])] |= static_cast<uint16_t>(1u << k.size());
+constexpr Table<uint16_t, 128> kLengths = [] {
+    Table<uint16_t, 128> table{};
+    for (syntax::StrView k : kKeywords) table[static_cast<unsigned char>(k[0])] |= static_cast<uint16_t>(1u << k.size());
     return table;
 }();
 }  // namespace
 
-bool is_keyword(std::string_view text) {
+bool is_keyword(syntax::StrView text) {
     if (text.empty() || text.size() > 15) return false;
     auto first = static_cast<unsigned char>(text[0]);
     if (first >= 128 || !(kLengths[first] >> text.size() & 1)) return false;
-    for (std::string_view k : kKeywords)
+    for (syntax::StrView k : kKeywords)
         if (k == text) return true;
     return false;
 }
 
 namespace {
 // Built with append: g++ 12 misreads `"..." + str` under -Werror=restrict.
-Str quoted(const char* prefix, std::string_view text) {
+Str quoted(const char* prefix, syntax::StrView text) {
     Str out(prefix);
     out += '`';
     out += text;
@@ -91,7 +90,7 @@ const Token* Parser::peek(size_t n) const {
     return i < end_ ? &(*buf_)[i] : nullptr;
 }
 
-bool Parser::is_ident(std::string_view text, size_t n) const {
+bool Parser::is_ident(syntax::StrView text, size_t n) const {
     const Token* t = peek(n);
     return t && t->is_ident(text);
 }
@@ -101,7 +100,7 @@ bool Parser::is_plain_ident(size_t n) const {
     return t && t->is_ident() && !is_keyword(t->text);
 }
 
-bool Parser::is_punct(std::string_view op, size_t n) const {
+bool Parser::is_punct(syntax::StrView op, size_t n) const {
     uint32_t i = index_of(n);
     for (size_t k = 0; k < op.size(); ++k) {
         // Joint punctuation is never split across a fragment boundary.
@@ -139,19 +138,19 @@ uint32_t Parser::bump() {
     return i;
 }
 
-Span Parser::bump_punct(std::string_view op) {
+Span Parser::bump_punct(syntax::StrView op) {
     uint32_t first = skip_headers(pos_);
     Span s = first < end_ ? (*buf_)[first].span : end_span_;
     for (size_t k = 0; k < op.size(); ++k) bump();
     return s;
 }
 
-Result<Span> Parser::expect_punct(std::string_view op) {
+Result<Span> Parser::expect_punct(syntax::StrView op) {
     if (!is_punct(op)) return expected(quoted("", Str(op)));
     return bump_punct(op);
 }
 
-Result<Span> Parser::expect_keyword(std::string_view kw) {
+Result<Span> Parser::expect_keyword(syntax::StrView kw) {
     if (!is_ident(kw)) return expected(quoted("", Str(kw)));
     Span s = peek()->span;
     bump();
@@ -182,13 +181,13 @@ Result<Lifetime> Parser::parse_lifetime() {
     return l;
 }
 
-bool Parser::eat_punct(std::string_view op) {
+bool Parser::eat_punct(syntax::StrView op) {
     if (!is_punct(op)) return false;
     bump_punct(op);
     return true;
 }
 
-bool Parser::eat_keyword(std::string_view kw) {
+bool Parser::eat_keyword(syntax::StrView kw) {
     if (!is_ident(kw)) return false;
     bump();
     return true;
@@ -214,7 +213,7 @@ Tokens Parser::since(uint32_t from) const {
     return t;
 }
 
-Error Parser::expected(std::string_view what) const {
+Error Parser::expected(syntax::StrView what) const {
     Str message = "expected ";
     message += what;
     message += ", found ";

@@ -7,7 +7,7 @@
 // the raw token with `raw()`.
 #pragma once
 
-#include <string_view>
+#include "base/str_view.h"
 
 #include "ast.h"
 #include "error.h"
@@ -46,7 +46,7 @@ public:
     // Index (into the buffer) of the n-th token tree ahead, headers skipped.
     uint32_t index_of(size_t n) const;
 
-    bool is_ident(std::string_view text, size_t n = 0) const;
+    bool is_ident(syntax::StrView text, size_t n = 0) const;
     // Any identifier, keywords included.
     bool is_any_ident(size_t n = 0) const {
         const Token* t = peek(n);
@@ -56,7 +56,7 @@ public:
     bool is_plain_ident(size_t n = 0) const;
     // Punctuation `op` (one or more characters, all but the last joint),
     // starting at token tree n.
-    bool is_punct(std::string_view op, size_t n = 0) const;
+    bool is_punct(syntax::StrView op, size_t n = 0) const;
     bool is_lifetime(size_t n = 0) const;
     bool is_group(Delimiter d, size_t n = 0) const;
     bool is_literal(size_t n = 0) const;
@@ -64,18 +64,18 @@ public:
     // Moves past one token tree (a whole group); returns its buffer index.
     uint32_t bump();
     // Moves past `op`'s characters; returns the span of the first one.
-    Span bump_punct(std::string_view op);
+    Span bump_punct(syntax::StrView op);
     // Consumes `op` or fails with "expected `op`, found ...".
-    Result<Span> expect_punct(std::string_view op);
-    Result<Span> expect_keyword(std::string_view kw);
+    Result<Span> expect_punct(syntax::StrView op);
+    Result<Span> expect_keyword(syntax::StrView kw);
     // A non-keyword identifier (raw allowed) or an error.
     Result<Ident> parse_ident();
     // Like parse_ident but also accepts keywords (for attribute paths,
     // `self`/`super`/`crate`/`Self` path segments and the like).
     Result<Ident> parse_any_ident();
     Result<Lifetime> parse_lifetime();
-    bool eat_punct(std::string_view op);
-    bool eat_keyword(std::string_view kw);
+    bool eat_punct(syntax::StrView op);
+    bool eat_keyword(syntax::StrView kw);
 
     // A parser over the inside of the group at the cursor, which it moves
     // past. Precondition: is_group(d) for some d.
@@ -86,7 +86,7 @@ public:
     // A view of buffer tokens [from, pos()).
     Tokens since(uint32_t from) const;
     // "expected <what>, found <current token>" at the current token.
-    Error expected(std::string_view what) const;
+    Error expected(syntax::StrView what) const;
     // Fails with "unexpected token" unless at the end.
     Status finish() const;
 
@@ -128,7 +128,7 @@ struct DepthScope {
 
 // Strict and reserved keywords of Rust 2021 (which cannot be plain
 // identifiers).
-bool is_keyword(std::string_view text);
+bool is_keyword(syntax::StrView text);
 
 // Display of the current token for "found ..." messages.
 Str describe(const Token* t);

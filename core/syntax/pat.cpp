@@ -26,13 +26,13 @@ bool range_end_start(const Parser& p, size_t n) {
     if (t->is_literal()) return true;
     if (t->is_ident())
         return t->text == "true" || t->text == "false" || !is_keyword(t->text) || is_path_segment_keyword(t->text);
-    std::string_view g = glued(p, n);
+    syntax::StrView g = glued(p, n);
     return g == "-" || g == "::" || g == "<" || g == "<<";
 }
 
-std::string_view range_op(const Parser& p) {
-    std::string_view g = glued(p);
-    return g == ".." || g == "..=" || g == "..." ? g : std::string_view();
+syntax::StrView range_op(const Parser& p) {
+    syntax::StrView g = glued(p);
+    return g == ".." || g == "..=" || g == "..." ? g : syntax::StrView();
 }
 
 // A range end: a literal, `-literal`, a path or `const { .. }`.
@@ -54,7 +54,7 @@ Status parse_range_end(Parser& p) {
 
 // The operator and end after a range start (`a..=b`, `a..`).
 Status parse_range_rest(Parser& p) {
-    std::string_view op = range_op(p);
+    syntax::StrView op = range_op(p);
     Span at = p.span();
     if (op == "...") return Error("`...` range patterns are deprecated", at);
     p.bump_punct(op);
@@ -76,7 +76,7 @@ Status push_pat(Parser& p, bool alts, Vec<Pat>& out) {
 }
 
 // `(a, b)`, `[a, b]`, `S(a, b)` elements up to the group's end.
-Status parse_pat_list(Parser& in, Vec<Pat>& out, std::string_view what, bool* trailing = nullptr) {
+Status parse_pat_list(Parser& in, Vec<Pat>& out, syntax::StrView what, bool* trailing = nullptr) {
     return parse_comma_separated(in, what, trailing, [&](Parser& q) { return push_pat(q, true, out); });
 }
 
@@ -137,7 +137,7 @@ bool can_be_ident_pat(const Parser& p) {
     if (!t || !t->is_ident()) return false;
     if (t->text == "true" || t->text == "false" || t->text == "in" || is_path_segment_keyword(t->text)) return false;
     if (p.is_group(Delimiter::Parenthesis, 1) || p.is_group(Delimiter::Brace, 1)) return false;
-    std::string_view g = glued(p, 1);
+    syntax::StrView g = glued(p, 1);
     return g != ".." && g != "..=" && g != "..." && g != "::" && g != "!";
 }
 
@@ -224,7 +224,7 @@ COLD Status parse_binding(Parser& p, Pat& pat) {
 }
 
 Status parse_pat_body(Parser& p, Span at, Pat& pat) {
-    std::string_view g = glued(p);
+    syntax::StrView g = glued(p);
     if (at_fragment(p)) return parse_pat_fragment(p, pat);
     if (g == "&" || g == "&&") {
         p.bump();  // one `&`: `&&p` matches a reference to a reference

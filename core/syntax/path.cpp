@@ -38,14 +38,14 @@ bool can_begin_type(const Parser& p) {
     if (!t) return false;
     if (t->is_ident()) {
         if (!is_keyword(t->text) || is_path_segment_keyword(t->text)) return true;
-        for (std::string_view kw : {"_", "for", "impl", "fn", "unsafe", "extern", "typeof", "dyn"})
+        for (syntax::StrView kw : {"_", "for", "impl", "fn", "unsafe", "extern", "typeof", "dyn"})
             if (t->text == kw) return true;
         return false;
     }
     if (t->is_group()) return t->delim == Delimiter::Parenthesis || t->delim == Delimiter::Bracket;
     if (p.is_lifetime()) return true;
-    std::string_view g = glued(p);
-    for (std::string_view op : {"!", "*", "&", "&&", "?", "<", "<<", "::"})
+    syntax::StrView g = glued(p);
+    for (syntax::StrView op : {"!", "*", "&", "&&", "?", "<", "<<", "::"})
         if (g == op) return true;
     return false;
 }
@@ -56,20 +56,20 @@ bool can_begin_expr(const Parser& p) {
     if (!t) return false;
     if (t->is_ident()) {
         if (!is_keyword(t->text) || is_path_segment_keyword(t->text)) return true;
-        for (std::string_view kw : {"async", "do", "box", "break", "const", "continue", "false", "for", "if", "let",
+        for (syntax::StrView kw : {"async", "do", "box", "break", "const", "continue", "false", "for", "if", "let",
                                     "loop", "match", "move", "return", "true", "try", "unsafe", "while", "yield",
                                     "static"})
             if (t->text == kw) return true;
         return false;
     }
     if (t->is_group() || t->is_literal() || p.is_lifetime()) return true;
-    std::string_view g = glued(p);
-    for (std::string_view op : {"!", "-", "*", "|", "||", "&", "&&", "..", "...", "..=", "<", "<<", "::", "#"})
+    syntax::StrView g = glued(p);
+    for (syntax::StrView op : {"!", "-", "*", "|", "||", "&", "&&", "..", "...", "..=", "<", "<<", "::", "#"})
         if (g == op) return true;
     return false;
 }
 
-Status literal_maybe_minus(Parser& p, std::string_view what) {
+Status literal_maybe_minus(Parser& p, syntax::StrView what) {
     if (at_op(p, "-")) p.bump();
     if (p.is_literal() || p.is_ident("true") || p.is_ident("false")) {
         p.bump();
@@ -83,7 +83,7 @@ namespace {
 // rustc starts generic arguments at `<`, `<<` (split), `<-` (split, for
 // `Foo<-1>`) and `(`; `<=` is a comparison.
 bool args_start(const Parser& p, size_t n) {
-    std::string_view g = glued(p, n);
+    syntax::StrView g = glued(p, n);
     return g == "<" || g == "<<" || g == "<-" || p.is_group(Delimiter::Parenthesis, n);
 }
 
@@ -125,7 +125,7 @@ COLD Status parse_const_arg(Parser& p) {
         return Error("expressions must be enclosed in braces to be used as const generic arguments", p.span());
     Span at = p.span();
     TRY(literal_maybe_minus(p, "literal"));
-    std::string_view g = glued(p);
+    syntax::StrView g = glued(p);
     if (!g.empty() && g != "," && g != ">" && g != ">>" && g != ">=" && g != ">>=")
         return Error("expressions must be enclosed in braces to be used as const generic arguments", at);
     return ok();
@@ -157,7 +157,7 @@ COLD Status parse_assoc_term(Parser& p, GenericArgument& g) {
 Status parse_type_arg(Parser& p, GenericArgument& g) {
     g.kind = GenericArgKind::Type;
     TRY(parse_type_into(p, true, fresh(g.ty)));
-    std::string_view sep = glued(p);
+    syntax::StrView sep = glued(p);
     if (sep != ":" && sep != "=") return ok();
     // The type read so far must be a bare name, with generic arguments for
     // generic associated types.

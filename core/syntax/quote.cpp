@@ -104,7 +104,7 @@ void compile(const Vec<Token>& t, size_t i, size_t end, Compiling& c) {
 
 // Compared as views, inline: most names differ in length.
 const Arg* find(std::initializer_list<Arg> args, const Str& name) {
-    std::string_view key(name.data(), name.size());
+    syntax::StrView key(name.data(), name.size());
     for (const Arg& a : args)
         if (a.name.size() == key.size() && a.name == key) return &a;
     return nullptr;
@@ -184,7 +184,7 @@ const Template::Program& Template::program() const {
             size_t text_end = k + 1 < c.pending.size() ? c.pending[k + 1].text : fresh->printed.size();
             Code& code = fresh->ops[p.op].code;
             code.tokens = fresh->fixed.data() + p.token;
-            code.text = std::string_view(fresh->printed).substr(p.text, text_end - p.text);
+            code.text = syntax::StrView(fresh->printed).substr(p.text, text_end - p.text);
         }
     }
     const Program* published = nullptr;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <initializer_list>
-#include <string_view>
+#include "base/str_view.h"
 
 #include "base/str.h"
 #include "base/vec.h"
@@ -19,16 +19,16 @@ namespace syntax {
 // repetitions that mention it, or output written in place (which only an
 // Output takes: a token stream renders nothing for it).
 struct Arg {
-    std::string_view name;
+    syntax::StrView name;
     const TokenStream* one = nullptr;
     const Vec<TokenStream>* many = nullptr;
     const Output* written = nullptr;
     const Writer* writer = nullptr;
 
-    Arg(std::string_view n, const TokenStream& v) : name(n), one(&v) {}
-    Arg(std::string_view n, const Vec<TokenStream>& v) : name(n), many(&v) {}
-    Arg(std::string_view n, const Output& v) : name(n), written(&v) {}
-    Arg(std::string_view n, const Writer& v) : name(n), writer(&v) {}
+    Arg(syntax::StrView n, const TokenStream& v) : name(n), one(&v) {}
+    Arg(syntax::StrView n, const Vec<TokenStream>& v) : name(n), many(&v) {}
+    Arg(syntax::StrView n, const Output& v) : name(n), written(&v) {}
+    Arg(syntax::StrView n, const Writer& v) : name(n), writer(&v) {}
 };
 
 // Meant to be a function-local static: it is compiled on first use and the

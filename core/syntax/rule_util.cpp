@@ -1,38 +1,40 @@
 #include "rule_util.h"
 
+#include "base/table.h"
+
 namespace syntax::rules {
 
 namespace {
-constexpr std::string_view kSingles = "!#$%&*+,-./:;<=>?@^|~'";
+constexpr syntax::StrView kSingles = "!#$%&*+,-./:;<=>?@^|~'";
 // One past the place of each character in kSingles, 0 for the others:
 // every rule asks for the operator at the cursor, mostly at identifiers.
-constexpr std::array<uint8_t, 128> kSingleAt = [] {
-    std::array<uint8_t, 128> table{};
+constexpr Table<uint8_t, 128> kSingleAt = [] {
+    Table<uint8_t, 128> table{};
     for (size_t k = 0; k < kSingles.size(); ++k) table[static_cast<unsigned char>(kSingles[k])] = static_cast<uint8_t>(k + 1);
     return table;
 }();
 
 // The operators of several characters, and each as its bytes in one word
 // (the first lowest), for telling which one a joint run spells.
-constexpr std::array<std::string_view, 25> kOps = {
+constexpr Table<syntax::StrView, 25> kOps = {{
     "::", "->", "=>", "<-", "==", "!=", "<=", ">=", "&&", "||", "..", "...", "..=",
     "<<", ">>", "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<=", ">>=",
-};
-constexpr std::array<uint32_t, 25> kOpKeys = [] {
-    std::array<uint32_t, 25> keys{};
+}};
+constexpr Table<uint32_t, 25> kOpKeys = [] {
+    Table<uint32_t, 25> keys{};
     for (size_t k = 0; k < kOps.size(); ++k)
         for (size_t j = 0; j < kOps[k].size(); ++j) keys[k] |= static_cast<uint32_t>(static_cast<unsigned char>(kOps[k][j])) << (8 * j);
     return keys;
 }();
 }  // namespace
 
-std::string_view glued(const Parser& p, size_t n) {
+syntax::StrView glued(const Parser& p, size_t n) {
     const Vec<Token>& buf = *p.buffer();
     uint32_t i = p.index_of(n);
     if (i >= p.end() || !buf[i].is_punct() || buf[i].text.size() != 1) return {};
     auto c = static_cast<unsigned char>(buf[i].text[0]);
     if (c >= 128 || !kSingleAt[c]) return {};
-    std::string_view cur = kSingles.substr(kSingleAt[c] - 1, 1);
+    syntax::StrView cur = kSingles.substr(kSingleAt[c] - 1, 1);
     uint32_t key = c;
     while (buf[i].joint() && i + 1 < p.end() && buf[i + 1].is_punct() && buf[i + 1].text.size() == 1) {
         uint32_t longer = key | static_cast<uint32_t>(static_cast<unsigned char>(buf[i + 1].text[0])) << (8 * cur.size());

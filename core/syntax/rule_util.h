@@ -2,8 +2,7 @@
 // pat.cpp. Not part of the syntax layer's interface.
 #pragma once
 
-#include <array>
-#include <string_view>
+#include "base/str_view.h"
 
 #include "grammar.h"
 #include "base/order.h"
@@ -18,11 +17,11 @@ namespace syntax::rules {
 // operators keeps `a != b` from reading as the macro call `a!`, `&&=` from
 // reading as `&=`, and `a..b` from reading as a field access. Every rule
 // asks it, so it lives in rule_util.cpp, which is compiled with the hot path.
-std::string_view glued(const Parser& p, size_t n = 0);
+syntax::StrView glued(const Parser& p, size_t n = 0);
 
-inline bool at_op(const Parser& p, std::string_view op, size_t n = 0) { return glued(p, n) == op; }
+inline bool at_op(const Parser& p, syntax::StrView op, size_t n = 0) { return glued(p, n) == op; }
 
-inline bool is_path_segment_keyword(std::string_view s) {
+inline bool is_path_segment_keyword(syntax::StrView s) {
 #define SYNTAX_PATH_KEYWORD(word) \
     if (s == word) return true;
 #include "tokens.def"
@@ -38,7 +37,7 @@ inline bool is_segment_ident(const Parser& p, size_t n = 0) {
 
 // `::`, `<` (a qualified path) or a segment identifier.
 inline bool is_path_start(const Parser& p) {
-    std::string_view g = glued(p);
+    syntax::StrView g = glued(p);
     return g == "::" || g == "<" || g == "<<" || is_segment_ident(p);
 }
 
@@ -85,15 +84,15 @@ inline void skip_fragment(Parser& p) {
 
 // "expected <what>, found <token>" at the cursor, naming a glued operator
 // whole (`..=`, not `.`) and the end of a group by its closing delimiter.
-inline Error expected(const Parser& p, std::string_view what) {
-    std::string_view found = glued(p);
+inline Error expected(const Parser& p, syntax::StrView what) {
+    syntax::StrView found = glued(p);
     if (p.at_end() && !p.end_span().is_call_site()) {
         // A parser over a group ends where the group does and has the
         // group's span as its end span.
         const Vec<Token>& buf = *p.buffer();
         for (uint32_t i = p.pos(); i-- > 0;) {
             if (buf[i].is_group() && i + 1 + buf[i].len == p.end() && buf[i].span == p.end_span()) {
-                static constexpr std::string_view kClose[] = {")", "}", "]", ""};
+                static constexpr syntax::StrView kClose[] = {")", "}", "]", ""};
                 found = kClose[static_cast<int>(buf[i].delim)];
                 break;
             }
@@ -124,7 +123,7 @@ void skip_outer_attrs(Parser& p);
 bool can_begin_type(const Parser& p);
 bool can_begin_expr(const Parser& p);
 // A literal, `-literal`, `true` or `false`; "expected <what>" otherwise.
-Status literal_maybe_minus(Parser& p, std::string_view what);
+Status literal_maybe_minus(Parser& p, syntax::StrView what);
 // One path segment with its generic arguments as allowed by `style`.
 Result<PathSegment> parse_path_segment(Parser& p, PathStyle style);
 
@@ -148,7 +147,7 @@ Status parse_within_fragment(Parser& p, F&& rule) {
 // `a, b, c` up to the end of a group, `element` parsing each; `trailing`,
 // when given, says whether a comma ended the list.
 template <class F>
-Status parse_comma_separated(Parser& in, std::string_view what, bool* trailing, F&& element) {
+Status parse_comma_separated(Parser& in, syntax::StrView what, bool* trailing, F&& element) {
     if (trailing) *trailing = false;
     while (!in.at_end()) {
         TRY(element(in));

@@ -7,7 +7,7 @@
 
 namespace syntax {
 
-void TokenText::set(std::string_view s) {
+void TokenText::set(syntax::StrView s) {
     if (s.size() <= kInline) {
         std::memcpy(bytes_, s.data(), s.size());
         size_ = static_cast<uint8_t>(s.size());
@@ -45,7 +45,7 @@ TokenStream::~TokenStream() = default;
 // Tokens are built in place: these are the hottest paths of an expansion.
 // `text` may view a token of this very stream, which growing the vector
 // would free: it is copied first.
-void TokenStream::ident(std::string_view text, Span span) {
+void TokenStream::ident(syntax::StrView text, Span span) {
     TokenText copy(text);
     Token& t = toks.emplace_back();
     t.span = span;
@@ -60,7 +60,7 @@ void TokenStream::punct(char c, Spacing spacing, Span span) {
     t.text = TokenText(c);
 }
 
-void TokenStream::puncts(std::string_view chars, Span span) {
+void TokenStream::puncts(syntax::StrView chars, Span span) {
     for (size_t i = 0; i < chars.size(); ++i)
         punct(chars[i], i + 1 < chars.size() ? Spacing::Joint : Spacing::Alone, span);
 }
@@ -68,7 +68,7 @@ void TokenStream::puncts(std::string_view chars, Span span) {
 namespace {
 // A new token of `kind` and `text` at the end, for the builders less hot
 // than ident(), whose way it shares.
-void push_with_text(Vec<Token>& toks, TokenKind kind, std::string_view text, Span span) {
+void push_with_text(Vec<Token>& toks, TokenKind kind, syntax::StrView text, Span span) {
     TokenText copy(text);  // as in ident()
     Token& t = toks.emplace_back();
     t.kind = kind;
@@ -77,11 +77,11 @@ void push_with_text(Vec<Token>& toks, TokenKind kind, std::string_view text, Spa
 }
 }  // namespace
 
-void TokenStream::literal(std::string_view text, Span span) { push_with_text(toks, TokenKind::Literal, text, span); }
+void TokenStream::literal(syntax::StrView text, Span span) { push_with_text(toks, TokenKind::Literal, text, span); }
 
-void TokenStream::string_literal(std::string_view value, Span span) { literal(quote_string(value), span); }
+void TokenStream::string_literal(syntax::StrView value, Span span) { literal(quote_string(value), span); }
 
-void TokenStream::lifetime(std::string_view name, Span span) {
+void TokenStream::lifetime(syntax::StrView name, Span span) {
     punct('\'', Spacing::Joint, span);
     ident(name, span);
 }
@@ -114,7 +114,7 @@ void TokenStream::group(Delimiter d, const TokenStream& inner, Span span) {
     close_group(h);
 }
 
-Str quote_string(std::string_view value) {
+Str quote_string(syntax::StrView value) {
     Str out;
     out.reserve(value.size() + 2);
     out += '"';

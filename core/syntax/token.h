@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string_view>
+#include "base/str_view.h"
 
 #include "base/optional.h"
 #include "base/str.h"
@@ -39,9 +39,9 @@ public:
     static constexpr size_t kInline = 12;
 
     TokenText() = default;
-    TokenText(std::string_view s) { set(s); }
-    TokenText(const char* s) : TokenText(std::string_view(s)) {}
-    TokenText(const Str& s) : TokenText(std::string_view(s)) {}
+    TokenText(syntax::StrView s) { set(s); }
+    TokenText(const char* s) : TokenText(syntax::StrView(s)) {}
+    TokenText(const Str& s) : TokenText(syntax::StrView(s)) {}
     explicit TokenText(char c) : size_(1) { bytes_[0] = c; }
     TokenText(const TokenText& o) {
         if (o.is_heap())
@@ -65,9 +65,9 @@ public:
         }
         return *this;
     }
-    TokenText& operator=(std::string_view s) { return *this = TokenText(s); }
-    TokenText& operator=(const Str& s) { return *this = TokenText(std::string_view(s)); }
-    TokenText& operator=(const char* s) { return *this = TokenText(std::string_view(s)); }
+    TokenText& operator=(syntax::StrView s) { return *this = TokenText(s); }
+    TokenText& operator=(const Str& s) { return *this = TokenText(syntax::StrView(s)); }
+    TokenText& operator=(const char* s) { return *this = TokenText(syntax::StrView(s)); }
     ~TokenText() {
         if (is_heap()) delete[] heap_ptr();
     }
@@ -78,7 +78,7 @@ public:
     char operator[](size_t i) const { return data()[i]; }
     char front() const { return data()[0]; }
     char back() const { return data()[size() - 1]; }
-    std::string_view view() const { return std::string_view(data(), size()); }
+    syntax::StrView view() const { return syntax::StrView(data(), size()); }
     // Copies the text to `out` and returns its size. An inline text is
     // copied with all kInline bytes, in one fixed-size move: `out` needs
     // room for max(size(), kInline) bytes.
@@ -94,7 +94,7 @@ public:
     // block of its own, as a copy would have (see ByteCopy<Token>).
     void own_block() {
         if (!is_heap()) return;
-        std::string_view shared = view();
+        syntax::StrView shared = view();
         clear_bytes();
         set(shared);
     }
@@ -109,19 +109,18 @@ public:
         uint64_t h = head * 0x9e3779b97f4a7c15ULL ^ (static_cast<uint64_t>(tail) << 8 | size_) * 0xc2b2ae3d27d4eb4fULL;
         return h ^ (h >> 29);
     }
-    operator std::string_view() const { return view(); }
     Str str() const { return Str(view()); }
-    std::string_view substr(size_t pos, size_t n = std::string_view::npos) const { return view().substr(pos, n); }
-    size_t find(std::string_view s, size_t pos = 0) const { return view().find(s, pos); }
+    syntax::StrView substr(size_t pos, size_t n = syntax::StrView::npos) const { return view().substr(pos, n); }
+    size_t find(syntax::StrView s, size_t pos = 0) const { return view().find(s, pos); }
     size_t find(char c, size_t pos = 0) const { return view().find(c, pos); }
-    size_t rfind(std::string_view s, size_t pos = std::string_view::npos) const { return view().rfind(s, pos); }
+    size_t rfind(syntax::StrView s, size_t pos = syntax::StrView::npos) const { return view().rfind(s, pos); }
 
     friend bool operator==(const TokenText& a, const TokenText& b) { return a.view() == b.view(); }
     friend bool operator!=(const TokenText& a, const TokenText& b) { return a.view() != b.view(); }
-    friend bool operator==(const TokenText& a, std::string_view b) { return a.view() == b; }
-    friend bool operator!=(const TokenText& a, std::string_view b) { return a.view() != b; }
-    friend bool operator==(std::string_view a, const TokenText& b) { return a == b.view(); }
-    friend bool operator!=(std::string_view a, const TokenText& b) { return a != b.view(); }
+    friend bool operator==(const TokenText& a, syntax::StrView b) { return a.view() == b; }
+    friend bool operator!=(const TokenText& a, syntax::StrView b) { return a.view() != b; }
+    friend bool operator==(syntax::StrView a, const TokenText& b) { return a == b.view(); }
+    friend bool operator!=(syntax::StrView a, const TokenText& b) { return a != b.view(); }
     friend bool operator==(const TokenText& a, const char* b) { return a.view() == b; }
     friend bool operator!=(const TokenText& a, const char* b) { return a.view() != b; }
     friend bool operator==(const TokenText& a, const Str& b) { return a.view() == b; }
@@ -130,7 +129,7 @@ public:
     friend bool operator!=(const Str& a, const TokenText& b) { return a != b.view(); }
 
     friend Str operator+(Str a, const TokenText& b) { return a.append(b.data(), b.size()); }
-    friend Str operator+(const TokenText& a, std::string_view b) { return a.str().append(b); }
+    friend Str operator+(const TokenText& a, syntax::StrView b) { return a.str().append(b); }
     friend Str operator+(const char* a, const TokenText& b) { return Str(a).append(b.data(), b.size()); }
 
 private:
@@ -151,7 +150,7 @@ private:
         std::memcpy(bytes_, o.bytes_, sizeof bytes_);
         size_ = o.size_;
     }
-    void set(std::string_view s);  // token.cpp: the heap path
+    void set(syntax::StrView s);  // token.cpp: the heap path
     uint64_t heap_hash() const;    // token.cpp
     void clear_bytes() {
         std::memset(bytes_, 0, sizeof bytes_);
@@ -176,7 +175,7 @@ struct Token {
     uint32_t len = 0;                   // Group only: number of inner tokens
 
     bool is_ident() const { return kind == TokenKind::Ident; }
-    bool is_ident(std::string_view s) const { return kind == TokenKind::Ident && text == s; }
+    bool is_ident(syntax::StrView s) const { return kind == TokenKind::Ident && text == s; }
     bool is_punct() const { return kind == TokenKind::Punct; }
     bool is_punct(char c) const { return kind == TokenKind::Punct && text.size() == 1 && text[0] == c; }
     bool is_literal() const { return kind == TokenKind::Literal; }
@@ -213,16 +212,16 @@ struct TokenStream {
     bool empty() const { return toks.empty(); }
     size_t size() const { return toks.size(); }
 
-    void ident(std::string_view text, Span span = Span::call_site());
+    void ident(syntax::StrView text, Span span = Span::call_site());
     void punct(char c, Spacing spacing = Spacing::Alone, Span span = Span::call_site());
     // Punctuation written as several characters ("::", "->", "=>"): all
     // but the last are joint.
-    void puncts(std::string_view chars, Span span = Span::call_site());
-    void literal(std::string_view text, Span span = Span::call_site());
+    void puncts(syntax::StrView chars, Span span = Span::call_site());
+    void literal(syntax::StrView text, Span span = Span::call_site());
     // A string literal whose value is `value` (quoted and escaped here).
-    void string_literal(std::string_view value, Span span = Span::call_site());
+    void string_literal(syntax::StrView value, Span span = Span::call_site());
     // A lifetime `'name` (a joint quote followed by the identifier).
-    void lifetime(std::string_view name, Span span = Span::call_site());
+    void lifetime(syntax::StrView name, Span span = Span::call_site());
     // Opens a group; returns the handle to pass to close_group.
     size_t open_group(Delimiter d, Span span = Span::call_site());
     void close_group(size_t handle);
@@ -233,14 +232,14 @@ struct TokenStream {
 };
 
 // Quotes and escapes `value` as a Rust string literal.
-Str quote_string(std::string_view value);
+Str quote_string(syntax::StrView value);
 
 // Literal classification and values.
 enum class LitKind : uint8_t { Int, Float, Char, Byte, Str, ByteStr, CStr, Bool, Other };
-LitKind literal_kind(std::string_view text);
+LitKind literal_kind(syntax::StrView text);
 // The value of a plain or raw string literal (escapes resolved, quotes and
 // suffix removed); nothing for any other literal.
-syntax::Optional<Str> string_literal_value(std::string_view text);
+syntax::Optional<Str> string_literal_value(syntax::StrView text);
 
 // Text display of tokens, as a Rust token stream prints: trees separated by
 // one space, no space after joint punctuation.
@@ -251,6 +250,6 @@ inline Str to_text(const TokenStream& ts) { return to_text(ts.toks.data(), ts.to
 
 // True when `text` is a valid identifier as the host can create it
 // (a keyword, `_`-prefixed, Unicode XID, or `r#` + a non-reserved word).
-bool is_valid_ident(std::string_view text);
+bool is_valid_ident(syntax::StrView text);
 
 }  // namespace syntax

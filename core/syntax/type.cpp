@@ -45,7 +45,7 @@ Status parse_precise_captures(Parser& p) {
 Status parse_bound_inner(Parser& p, BoundsInfo& info, bool parens) {
     if (at_op(p, "!")) return Error("negative bounds are not supported", p.span());
     if (p.is_ident("dyn")) return Error("invalid `dyn` keyword", p.span());
-    std::string_view modifier;  // empty: none
+    syntax::StrView modifier;  // empty: none
     if (p.is_punct("~") && p.is_ident("const", 1)) {
         modifier = "~const";
         p.bump();

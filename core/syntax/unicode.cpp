@@ -22,7 +22,7 @@ bool in(const CodeRange (&table)[N], char32_t c) {
 
 }  // namespace
 
-char32_t decode(std::string_view s, size_t& i) {
+char32_t decode(syntax::StrView s, size_t& i) {
     auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char b = byte(i);
     if (b < 0x80) {
@@ -63,7 +63,7 @@ char32_t decode(std::string_view s, size_t& i) {
     return c;
 }
 
-size_t find_invalid_utf8(std::string_view s, size_t& len) {
+size_t find_invalid_utf8(syntax::StrView s, size_t& len) {
     for (size_t i = 0; i < s.size();) {
         if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
@@ -79,7 +79,7 @@ size_t find_invalid_utf8(std::string_view s, size_t& len) {
         }
     }
     len = 0;
-    return std::string_view::npos;
+    return syntax::StrView::npos;
 }
 
 void append_utf8(Str& out, char32_t c) {

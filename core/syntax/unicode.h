@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
+#include "base/str_view.h"
 
 #include "base/str.h"
 
@@ -16,15 +16,15 @@ inline constexpr bool is_scalar(char32_t c) { return c <= 0x10FFFF && !(c >= 0xD
 
 // The scalar starting at byte `i` of `s`, advancing `i` past it. An invalid
 // or truncated sequence yields kInvalid and advances one byte.
-char32_t decode(std::string_view s, size_t& i);
+char32_t decode(syntax::StrView s, size_t& i);
 
 // Offset of the first invalid UTF-8 sequence in `s` (npos when valid); `len`
 // receives the number of offending bytes.
-size_t find_invalid_utf8(std::string_view s, size_t& len);
+size_t find_invalid_utf8(syntax::StrView s, size_t& len);
 
-inline bool is_valid_utf8(std::string_view s) {
+inline bool is_valid_utf8(syntax::StrView s) {
     size_t len;
-    return find_invalid_utf8(s, len) == std::string_view::npos;
+    return find_invalid_utf8(s, len) == syntax::StrView::npos;
 }
 
 void append_utf8(Str& out, char32_t c);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/diagnostic.h"
+#include "base/std_view.h"
 #include "cli/format.h"
 #include "cli/locate.h"
 #include "syntax/lexer.h"
@@ -36,7 +37,7 @@ std::string words(const TokenStream& ts) {
         if (i == ts.toks.size()) break;
         const auto& t = ts.toks[i];
         if (!out.empty()) out += ' ';
-        out += t.is_group() ? open[static_cast<int>(t.delim)] : t.text;
+        out += t.is_group() ? open[static_cast<int>(t.delim)] : syntax::std_view(t.text);
         if (t.is_group()) ends.push_back({i + 1 + t.len, static_cast<int>(t.delim)});
     }
     return out;

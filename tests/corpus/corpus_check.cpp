@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "crates.h"
+#include "base/std_view.h"
 #include "roundtrip.h"
 #include "scan.h"
 #include "syntax/lexer.h"
@@ -94,7 +95,7 @@ std::string describe(const syntax::Vec<syntax::Token>& toks, const Candidate& c)
     std::string name;
     for (uint32_t i = c.keyword + 1; i < toks.size() && i < c.keyword + 3; ++i) {
         if (toks[i].is_ident() && toks[i].text != "mut") {
-            name = toks[i].text;
+            name = syntax::std_view(toks[i].text);
             break;
         }
     }

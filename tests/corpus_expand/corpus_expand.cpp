@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "cli/diagnostic.h"
+#include "base/std_view.h"
 #include "names.h"
 #include "sample.h"
 #include "abi/records.h"
@@ -146,7 +147,7 @@ bool has_build_field(const syntax::DeriveInput& item) {
 // a type whose size is unknown (no builder can hold it).
 bool rejected_by_design(const syntax::DeriveInput& item, const syntax::Vec<syntax::ErrorMessage>& errors) {
     if (errors.size() != 1) return false;
-    const std::string_view unsized = "; a builder cannot hold it", m = errors[0].message;
+    const std::string_view unsized = "; a builder cannot hold it", m = syntax::std_view(errors[0].message);
     return has_build_field(item) || (m.size() > unsized.size() && m.substr(m.size() - unsized.size()) == unsized);
 }
 
@@ -180,7 +181,7 @@ FileResult check_file(const fs::path& path, const std::string& shown, const std:
         Found f;
         f.file = shown;
         std::tie(f.line, f.col) = pos_of(toks[c.keyword].span);
-        f.name = c.keyword + 1 < c.end ? toks[c.keyword + 1].text : "";
+        f.name = c.keyword + 1 < c.end ? syntax::std_view(toks[c.keyword + 1].text) : "";
         if (not_rust.count(shown + ":" + std::to_string(f.line))) {
             f.outcome = Outcome::NotRust;
             r.structs.push_back(std::move(f));

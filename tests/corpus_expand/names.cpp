@@ -1,4 +1,5 @@
 #include "names.h"
+#include "base/std_view.h"
 
 #include <algorithm>
 #include <array>
@@ -76,7 +77,7 @@ size_t parse_use_tree(const syntax::Vec<Token>& t, size_t b, size_t e, std::vect
     }
     UseBinding binding{path, "", false};
     if (i + 1 < e && t[i].is_ident("as") && (t[i + 1].is_ident() || t[i + 1].is_punct('_'))) {
-        binding.alias = t[i + 1].text;
+        binding.alias = syntax::std_view(t[i + 1].text);
         i += 2;
     }
     if (!binding.path.empty() && binding.path.back() == "self") binding.path.pop_back();
@@ -129,7 +130,7 @@ FileNames collect_names(const syntax::Vec<Token>& t) {
         const Token& tok = t[i];
         if (!tok.is_ident()) continue;
         const Token& next = t[i + 1];
-        if (one_of(tok.text, {"struct", "enum", "union", "trait", "type", "mod"}) && next.is_ident()) {
+        if (one_of(syntax::std_view(tok.text), {"struct", "enum", "union", "trait", "type", "mod"}) && next.is_ident()) {
             names.declared.insert(next.text.str());
         } else if (tok.is_ident("crate") && i > 0 && t[i - 1].is_ident("extern")) {
             // `extern crate x as y;`: y is a new root.

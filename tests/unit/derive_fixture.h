@@ -7,6 +7,7 @@
 #include <string>
 
 #include "abi/records.h"
+#include "base/std_view.h"
 #include "derive/expand.h"
 #include "derive/model/struct_info.h"
 #include "syntax/grammar.h"
@@ -28,7 +29,7 @@ inline std::string flat(const syntax::TokenStream& ts) {
             out += open[static_cast<int>(t.delim)];
             ends.push_back({i + 1 + t.len, static_cast<int>(t.delim)});
         } else {
-            out += t.text;
+            out += syntax::std_view(t.text);
         }
         while (!ends.empty() && ends.back().first == i + 1) {
             out += ' ';

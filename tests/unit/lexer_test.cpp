@@ -4,6 +4,7 @@
 #include <string>
 
 #include "syntax/lexer.h"
+#include "base/std_view.h"
 
 using namespace syntax;
 using namespace std::literals;
@@ -32,10 +33,10 @@ std::string show(const TokenStream& ts) {
         const Token& t = ts.toks[i];
         sep();
         switch (t.kind) {
-        case TokenKind::Ident: out += t.text; break;
+        case TokenKind::Ident: out += syntax::std_view(t.text); break;
         case TokenKind::Literal: out += "L(" + t.text + ")"; break;
         case TokenKind::Punct:
-            out += t.text;
+            out += syntax::std_view(t.text);
             glue = t.joint();
             break;
         case TokenKind::Group:

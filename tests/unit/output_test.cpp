@@ -6,6 +6,7 @@
 #include <string>
 
 #include "abi/records.h"
+#include "base/std_view.h"
 #include "syntax/lexer.h"
 #include "syntax/quote.h"
 
@@ -106,7 +107,7 @@ TEST(Output, CodeIsSpacedOnlyWhereItWouldLexOtherwise) {
         const syntax::TokenStream ts = *syntax::lex(c.tokens);
         syntax::Str printed;
         syntax::append_code(printed, ts.toks.data(), ts.toks.data() + ts.toks.size());
-        EXPECT_EQ(std::string_view(printed), c.text);
+        EXPECT_EQ(syntax::std_view(printed), c.text);
         Output out;
         out.append(ts);
         EXPECT_EQ(out.text(), c.text);

@@ -10,7 +10,7 @@ using namespace syntax;
 
 namespace {
 
-bool is_type_param(const Generics& g, std::string_view name) {
+bool is_type_param(const Generics& g, syntax::StrView name) {
     for (const auto& p : g.params.items)
         if (p.value.kind == GenericParamKind::Type && p.value.ident.text == name) return true;
     return false;

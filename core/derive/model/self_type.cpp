@@ -21,7 +21,7 @@ bool mentions_self(const TokenStream& ts) {
 // Index past the nested item starting with the keyword at `i`, or `i` when
 // the keyword does not start an item here.
 size_t nested_item_end(const Vec<Token>& t, size_t i, size_t end, bool expr) {
-    std::string_view kw = t[i].text;
+    syntax::StrView kw = t[i].text;
     bool named = i + 1 < end && t[i + 1].is_ident();
     bool item = (kw == "impl" && expr) || ((kw == "fn" || kw == "struct" || kw == "enum" || kw == "union" ||
                                             kw == "trait" || kw == "mod") && named);

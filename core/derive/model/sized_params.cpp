@@ -2,7 +2,7 @@
 // value, and the builder's generics without their relaxation.
 #include "derive/model/sized_params.h"
 
-#include <string_view>
+#include "base/str_view.h"
 
 namespace stepforge {
 
@@ -57,30 +57,30 @@ bool has_sized_relaxation(const Vec<Token>& t, size_t from) {
 
 // The name of a where predicate `Name: bounds` on a plain name, whose
 // bounds start at its third token; empty for any other predicate.
-std::string_view predicate_subject(const Vec<Token>& t) {
+syntax::StrView predicate_subject(const Vec<Token>& t) {
     if (t.size() < 3 || !t[0].is_ident() || !t[1].is_punct(':') || t[1].joint()) return {};
-    return std::string_view(t[0].text);
+    return syntax::StrView(t[0].text);
 }
 
 // The pointers that hold their referent outside the value, whose size does
 // not depend on it.
-bool is_pointer(std::string_view name) {
-    static constexpr std::string_view pointers[] = {"Box", "Rc", "Arc", "Weak", "NonNull", "PhantomData", "Cow"};
-    for (std::string_view p : pointers)
+bool is_pointer(syntax::StrView name) {
+    static constexpr syntax::StrView pointers[] = {"Box", "Rc", "Arc", "Weak", "NonNull", "PhantomData", "Cow"};
+    for (syntax::StrView p : pointers)
         if (name == p) return true;
     return false;
 }
 
-bool mentions(const Tokens& tokens, std::string_view name) {
+bool mentions(const Tokens& tokens, syntax::StrView name) {
     for (const Token* k = tokens.data_begin(); k && k < tokens.data_end(); ++k)
-        if (k->is_ident() && std::string_view(k->text) == name) return true;
+        if (k->is_ident() && syntax::StrView(k->text) == name) return true;
     return false;
 }
 
 // Whether a value of type `t` holds a value of the type parameter `name`:
 // `name` itself, or inside anything but a pointer. A projection
 // (`<T as Tr>::X`, `T::X`), a function pointer or a trait object holds none.
-bool holds_by_value(const Type& t, std::string_view name) {
+bool holds_by_value(const Type& t, syntax::StrView name) {
     switch (t.kind) {
         case TypeKind::Reference:
         case TypeKind::Ptr:
@@ -95,7 +95,7 @@ bool holds_by_value(const Type& t, std::string_view name) {
         case TypeKind::Path: {
             const Vec<PathSegment>& segs = t.path.segments;
             if (t.qself || segs.empty()) return false;
-            if (std::string_view(segs[0].ident.text) == name && !t.path.leading_colon)
+            if (syntax::StrView(segs[0].ident.text) == name && !t.path.leading_colon)
                 return segs.size() == 1 && segs[0].args_kind == PathArgsKind::None;
             if (is_pointer(segs.back().ident.text)) return false;
             for (const PathSegment& seg : segs)
@@ -117,12 +117,12 @@ bool holds_by_value(const Type& t, std::string_view name) {
 }  // namespace
 
 SizedBuilderGenerics sized_builder_generics(const Generics& generics, const Vec<FieldInfo>& fields) {
-    auto held = [&](std::string_view name) {
+    auto held = [&](syntax::StrView name) {
         for (const FieldInfo& f : fields)
             if (holds_by_value(*f.field_type, name)) return true;
         return false;
     };
-    auto relaxed_in_where = [&](std::string_view name) {
+    auto relaxed_in_where = [&](syntax::StrView name) {
         if (!generics.where_clause) return false;
         for (const auto& pred : generics.where_clause->predicates.items)
             if (predicate_subject(pred.value.tokens.toks) == name && has_sized_relaxation(pred.value.tokens.toks, 2))
@@ -139,7 +139,7 @@ SizedBuilderGenerics sized_builder_generics(const Generics& generics, const Vec<
     }
     if (sized.empty()) return {};
 
-    auto is_sized = [&](std::string_view name) {
+    auto is_sized = [&](syntax::StrView name) {
         for (size_t s : sized)
             if (params[s].value.ident.text == name) return true;
         return false;
@@ -166,7 +166,7 @@ SizedBuilderGenerics sized_builder_generics(const Generics& generics, const Vec<
         Punctuated<WherePredicate> kept;
         for (auto& pred : changed.where_clause->predicates.items) {
             TokenStream& t = pred.value.tokens;
-            std::string_view subject = predicate_subject(t.toks);
+            syntax::StrView subject = predicate_subject(t.toks);
             if (!subject.empty() && is_sized(subject)) {
                 drop_sized_relaxations(t, 2);
                 if (t.size() == 2) continue;

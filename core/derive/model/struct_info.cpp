@@ -126,7 +126,7 @@ void StructInfo::write_params(size_t i, size_t j, Output& out) const {
         return;
     }
     size_t end = j < slots.size() ? forward_at[j] : params_forward.size();
-    out.code(Code{std::string_view(params_forward).substr(forward_at[i], end - forward_at[i]), count, 0, Edge::Mark, nullptr});
+    out.code(Code{syntax::StrView(params_forward).substr(forward_at[i], end - forward_at[i]), count, 0, Edge::Mark, nullptr});
 }
 
 void StructInfo::write_params_backwards(size_t i, size_t j, Output& out) const {
@@ -140,7 +140,7 @@ void StructInfo::write_params_backwards(size_t i, size_t j, Output& out) const {
         return;
     }
     size_t begin = backward_at[j - 1], end = backward_at[i] + slots[i].param.toks[0].text.size();
-    out.code(Code{std::string_view(params_backward).substr(begin, end - begin), count, 0, Edge::Word, nullptr});
+    out.code(Code{syntax::StrView(params_backward).substr(begin, end - begin), count, 0, Edge::Word, nullptr});
 }
 
 void StructInfo::write_params_replacing(size_t k, const TokenStream& with, Output& out) const {

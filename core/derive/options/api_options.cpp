@@ -27,7 +27,7 @@ uint32_t without_invisible(const Vec<Token>& buf, uint32_t i, uint32_t end) {
 // One identifier token that a name may be.
 syntax::Optional<Ident> name_token(const Token& t) {
     if (!t.is_ident()) return syntax::nullopt;
-    std::string_view text = t.text;
+    syntax::StrView text = t.text;
     bool raw = text.rfind("r#", 0) == 0;
     if (!raw && is_keyword(text)) return syntax::nullopt;
     return Ident{t.text.str(), t.span};
@@ -95,7 +95,7 @@ Status apply_api_item(const Tokens& item, uint32_t eq, ApiOptions& record, bool 
     bool word_alone = w < item.end && buf[w].is_ident() && buf[w].tree_end(w) == item.end;
     if (!eq && !word_alone) return spanned_error(item, "Expected (<...>=<...>)");
     const size_t at = eq ? item.begin : w;
-    std::string_view word = buf[at].text;
+    syntax::StrView word = buf[at].text;
     for (size_t s : seen)
         if (buf[s].text == word) return spanned_error(item, "duplicate `" + Str(word) + "`");
     seen.push_back(at);
@@ -120,7 +120,7 @@ Status apply_api_item(const Tokens& item, uint32_t eq, ApiOptions& record, bool 
 
 }  // namespace
 
-bool is_api_list(std::string_view word) {
+bool is_api_list(syntax::StrView word) {
     return word == "builder_method" || word == "builder_type" || word == "build_method";
 }
 

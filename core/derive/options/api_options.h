@@ -3,7 +3,7 @@
 // the names the option language takes.
 #pragma once
 
-#include <string_view>
+#include "base/str_view.h"
 
 #include "base/optional.h"
 #include "derive/options/records.h"
@@ -13,7 +13,7 @@
 namespace stepforge {
 
 // Whether `word` names one of the three lists.
-bool is_api_list(std::string_view word);
+bool is_api_list(syntax::StrView word);
 
 // Applies the items inside the parentheses of one list. `conversions` says
 // whether `into` is one of its words (only in `build_method`).
