@@ -33,39 +33,10 @@ namespace {
 }  // namespace
 
 Edge append_code(Str& out, const Token* begin, const Token* end) {
-    static constexpr char open[] = {'(', '{', '[', 0};
-    static constexpr char close[] = {')', '}', ']', 0};
-    // Group ends still open, innermost last, to emit closing delimiters.
-    Vec<std::pair<const Token*, Delimiter>> stack;
-    Edge edge = Edge::Glued;
-    for (const Token* t = begin; t < end || !stack.empty();) {
-        while (!stack.empty() && (t >= stack.back().first || t >= end)) {
-            if (char c = close[static_cast<int>(stack.back().second)]) {
-                out += c;
-                edge = Edge::Glued;
-            }
-            stack.pop_back();
-        }
-        if (t >= end) break;
-        if (t->is_group()) {
-            if (char c = open[static_cast<int>(t->delim)]) {
-                out += c;
-                edge = Edge::Glued;
-            }
-            stack.push_back({t + 1 + t->len, t->delim});
-            ++t;
-            continue;
-        }
-        if (t->text.empty()) {
-            ++t;
-            continue;
-        }
-        if (space_between(edge, t->text.front())) out += ' ';
-        out.append(t->text.data(), t->text.size());
-        edge = edge_after(t->kind, t->spacing);
-        ++t;
-    }
-    return edge;
+    Output code;
+    code.append(begin, end);
+    out += code.text();
+    return code.edge();
 }
 
 // Inlined into the writers below, which the expansion calls per token.

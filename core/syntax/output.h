@@ -78,7 +78,7 @@ inline Edge edge_after(TokenKind kind, Spacing spacing) {
 inline bool space_between(Edge before, char next) {
     return spacing::kNeeds[static_cast<uint8_t>(before)] >> spacing::kStart.of[static_cast<unsigned char>(next)] & 1;
 }
-// Whole token trees printed with those spaces only; returns their edge.
+// Whole token trees printed as an Output writes them; returns their edge.
 Edge append_code(Str& out, const Token* begin, const Token* end);
 
 // Call-site code printed ahead of time (a template's fixed trees, a list
@@ -139,6 +139,8 @@ public:
     };
 
     bool empty() const { return pieces_.empty(); }
+    // What the text written so far leaves for the next token.
+    Edge edge() const { return edge_; }
     syntax::StrView text() const { return syntax::StrView(text_.data(), text_.size()); }
     const Vec<Piece>& pieces() const { return pieces_; }
     syntax::StrView text_of(const Piece& p) const { return syntax::StrView(text_.data() + p.at, p.size); }
