@@ -1,7 +1,8 @@
-// A view of bytes, the core's syntax::StrView: <string_view> costs every
+// A view of bytes, the core's std::string_view: <string_view> costs every
 // unity file a fair share of its parse (docs/performance.md). It is built
-// from anything with data() and size() (std::string and syntax::StrView
-// among them), and converts to any type built from a pointer and a length.
+// from anything with data() and size() (std::string and std::string_view
+// among them), and converts explicitly to any type built from a pointer
+// and a length.
 #pragma once
 
 #include <cstddef>

@@ -14,6 +14,7 @@
 #include "base/str_view.h"
 
 #include "base/str.h"
+#include "base/table.h"
 #include "base/vec.h"
 #include "token.h"
 
@@ -45,11 +46,8 @@ namespace spacing {
 // continues a word, is a quote or `#` or `.`, starts another mark, or
 // none of these (a delimiter).
 enum Start : uint8_t { kOther, kWord, kDoubleQuote, kQuote, kPound, kDot, kMark };
-struct StartTable {
-    uint8_t of[256];
-};
-constexpr StartTable start_classes() {
-    StartTable t{};
+constexpr Table<uint8_t, 256> start_classes() {
+    Table<uint8_t, 256> t{};
     for (unsigned c = 0; c < 256; ++c)
         if (c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) t.of[c] = kWord;
 #define SYNTAX_PUNCT(c) t.of[static_cast<unsigned char>(c)] = kMark;
@@ -60,7 +58,7 @@ constexpr StartTable start_classes() {
     t.of[static_cast<unsigned char>('.')] = kDot;
     return t;
 }
-inline constexpr StartTable kStart = start_classes();
+inline constexpr Table<uint8_t, 256> kStart = start_classes();
 constexpr uint8_t bit(Start s) { return static_cast<uint8_t>(1u << s); }
 constexpr uint8_t kWordNeeds = bit(kWord) | bit(kDoubleQuote) | bit(kQuote) | bit(kPound);
 // For each Edge, the starts that need a space after it (a bit each).
